@@ -1,0 +1,20 @@
+// The Windows CE platform interface as the service uses it, implemented for Linux.
+#pragma once
+
+#include "platform/types.h"
+#include "platform/handles.h"
+#include "platform/wide.h"
+#include "platform/root.h"
+#include "platform/files.h"
+#include "platform/file_mapping.h"
+#include "platform/registry.h"
+#include "platform/debug_output.h"
+#include "platform/clock.h"
+#include "platform/module.h"
+#include "platform/critical_section.h"
+#include "platform/threads.h"
+#include "platform/events.h"
+#include "platform/named_mutex.h"
+#include "platform/com.h"
+#include "platform/system_metrics.h"
+#include "platform/devices.h"
