@@ -1,2 +1,21 @@
-// (to be written)
+// System metrics: the screen size, from a setting.
 #pragma once
+
+#include "platform/types.h"
+
+enum : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+};
+
+// SM_CXSCREEN and SM_CYSCREEN give the screen width and height in pixels: the size
+// set by platform::SetScreenSize, else the environment setting VISTOREL_SCREEN
+// ("WxH", for instance "320x480"), else 480 x 800. Any other index gives 0.
+int GetSystemMetrics(int index);
+
+namespace platform {
+
+// Sets the screen size for the rest of the process (tests and hosts).
+void SetScreenSize(int width, int height);
+
+}  // namespace platform
