@@ -1,0 +1,46 @@
+// BufferedFile: opens an existing file for reading and hands out its UTF-16 text
+// line by line. Users create it as a local object; the destructor closes the file.
+#pragma once
+
+#include "platform/types.h"
+
+class BufferedFile {
+ public:
+  // Units of the line buffer, taken from the counted heap on the first ReadLine.
+  static constexpr DWORD kBufferUnits = 4096;
+  // Longest line ReadLine returns; the rest of a longer line comes as the next one.
+  static constexpr DWORD kLineLimit = 1023;
+  // Units of ReadLine's destination, terminator included.
+  static constexpr DWORD kDestinationUnits = 780;
+
+  BufferedFile() = default;
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  virtual ~BufferedFile();
+
+  // Opens an existing file for reading, sharing reading and writing with others.
+  // 1 when open; 0 when a file is open already, the path is null or the file does
+  // not open.
+  BOOL Open(LPCWSTR path);
+  // Copies the next line, without its line feed, carriage returns and byte-order
+  // marks, into `destination` (kDestinationUnits units, may be null), cut to fit
+  // and terminated. Returns the line's length (0 to kLineLimit): 0 for an empty line
+  // and at the end of the file alike.
+  DWORD ReadLine(WCHAR* destination);
+  // Bytes read straight from the file; 0 without a file or destination, or on error.
+  DWORD Read(void* destination, DWORD bytes);
+  // 1, or 0 when no file was open.
+  BOOL Close();
+
+  // The open file's handle, null when none is open.
+  HANDLE GetHandle() const { return m_hFile; }
+
+ private:
+  void Refill();
+
+  WCHAR* m_LineBuffer = nullptr;
+  DWORD m_UnitsHeld = 0;
+  DWORD m_Position = 0;
+  BOOL m_EndOfFile = FALSE;
+  HANDLE m_hFile = nullptr;
+};
