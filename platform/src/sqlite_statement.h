@@ -1,0 +1,66 @@
+// Small RAII helpers over the SQLite C interface: a prepared statement whose
+// bind errors are kept and reported by Step, and a transaction that rolls back
+// unless committed.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+class SqliteStatement {
+ public:
+  SqliteStatement(sqlite3* db, const char* sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  void BindInt64(int index, std::int64_t value);
+  // An empty block binds an empty blob, never NULL.
+  void BindBlob(int index, const void* data, std::size_t size);
+  // UTF-16 text, bound as the raw units of a blob: exact for any unit sequence.
+  void BindUnits(int index, std::u16string_view text);
+  void BindText16(int index, std::u16string_view text);
+
+  // SQLITE_ROW, SQLITE_DONE, or the first error of preparing, binding or stepping.
+  int Step();
+
+  std::int64_t ColumnInt64(int column) const;
+  const void* ColumnBlob(int column) const;
+  int ColumnBytes(int column) const;
+  bool ColumnIsNull(int column) const;
+
+ private:
+  void Keep(int result);
+
+  sqlite3_stmt* statement_ = nullptr;
+  int error_ = SQLITE_OK;
+};
+
+// Runs one statement without parameters or result rows.
+int SqliteExecute(sqlite3* db, const char* sql);
+
+class SqliteTransaction {
+ public:
+  enum class Kind { Read, Write };
+  // A write transaction takes the write lock at once (BEGIN IMMEDIATE), so two
+  // writers wait for each other through the busy timeout instead of deadlocking
+  // on a lock upgrade.
+  SqliteTransaction(sqlite3* db, Kind kind);
+  ~SqliteTransaction();
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+  int BeginResult() const { return begin_; }
+  int Commit();
+
+ private:
+  sqlite3* db_;
+  int begin_;
+  bool open_;
+};
+
+}  // namespace platform
