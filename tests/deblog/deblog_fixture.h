@@ -1,0 +1,94 @@
+// A fresh root with "SOFTWARE\ZAV\" in its registry, the executable named
+// "\Windows\viewer.exe", the debug output captured, and the logger rebuilt on it.
+#pragma once
+
+#include <string>
+
+#include "DebLog/DebLog.h"
+#include "DebLog/DebLogger.h"
+#include "DebLog/DebLoggerInstance.h"
+#include "platform/clock.h"
+#include "platform/module.h"
+#include "platform/registry.h"
+#include "platform/threads.h"
+#include "platform/wide.h"
+#include "support/debug_capture.h"
+#include "support/temp_root.h"
+
+class DebLogTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    platform::SetDebugOutputToStderr(false);
+    platform::testing::SetModuleFileName(u"\\Windows\\viewer.exe");
+    const platform::testing::FileVersion version{2, 3, 4, 5};
+    platform::testing::SetModuleVersion(&version);
+  }
+
+  void TearDown() override {
+    DebLoggerInstance::Stop();
+    platform::testing::ResetModule();
+    platform::testing::UseRealClock();
+    platform::SetDebugOutputToStderr(true);
+    TempRootTest::TearDown();
+  }
+
+  // Sets the logger up on a registry that holds "SOFTWARE\ZAV\".
+  DebLogger* Start() {
+    CreateKey(u"SOFTWARE\\ZAV");
+    return DebLoggerInstance::Restart();
+  }
+
+  static void CreateKey(LPCWSTR path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+  static void SetDword(LPCWSTR path, LPCWSTR name, DWORD value) {
+    ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, path, name, value), S_OK);
+  }
+
+  // The DWORD value, or -1 when the key or the value is missing.
+  static long long Dword(LPCWSTR path, LPCWSTR name) {
+    DWORD value = 0;
+    return RegistryGetDWORD(HKEY_LOCAL_MACHINE, path, name, &value) == S_OK ? static_cast<long long>(value) : -1;
+  }
+
+  static bool KeyExists(LPCWSTR path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+  static SYSTEMTIME LocalTime(WORD hour, WORD minute, WORD second, WORD milliseconds = 0) {
+    SYSTEMTIME time{};
+    time.wYear = 2009;
+    time.wMonth = 10;
+    time.wDay = 7;
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    time.wMilliseconds = milliseconds;
+    return time;
+  }
+
+  // The UTF-16 text of a device file after its byte-order mark, and whether it had one.
+  static std::u16string TextOf(std::u16string_view devicePath, bool* hasByteOrderMark = nullptr) {
+    const std::string bytes = ReadDeviceFile(devicePath);
+    const bool mark = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    if (hasByteOrderMark) *hasByteOrderMark = mark;
+    std::u16string text;
+    for (std::size_t i = mark ? 2 : 0; i + 1 < bytes.size(); i += 2) {
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return text;
+  }
+
+  static std::u16string ThreadIdText() { return platform::Utf8ToUtf16(std::to_string(GetCurrentThreadId())); }
+
+  DebugOutputCapture capture_;
+};
