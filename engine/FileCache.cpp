@@ -1,0 +1,365 @@
+#include "engine/FileCache.h"
+
+#include <cstring>
+#include <new>
+
+#include "DebLog/DebLog.h"
+#include "engine/FileCacheManager.h"
+#include "foundation/CountedAllocation.h"
+#include "platform/file_mapping.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "platform/wide.h"
+
+using namespace file_cache_table;
+
+namespace {
+
+constexpr WCHAR kDataPath[] = u"\\Application Data\\ZAV\\ZAV Album\\Cache\\PG_IC_C";
+constexpr WCHAR kTablePath[] = u"\\Application Data\\ZAV\\ZAV Album\\Cache\\PG_IC_R";
+constexpr WCHAR kMarkerPath[] = u"\\Application Data\\ZAV\\ZAV Album\\Cache\\PG_IC_L";
+constexpr WCHAR kWriterMutexName[] = u"FILECACHEMUTEX_RadovImageCache";
+constexpr WCHAR kTableMutexName[] = u"FILECACHETABLEMUTEX";
+
+// A positioned transfer from the start of the file, so that the threads sharing the
+// data file's handle never move each other's file position.
+OVERLAPPED At(unsigned long long offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+unsigned long long SlotOffset(DWORD slot, DWORD slotSize) {
+  return sizeof(DWORD) + static_cast<unsigned long long>(slot) * slotSize;
+}
+
+// A file that is not there counts as deleted.
+bool DeleteIfPresent(LPCWSTR path) {
+  if (DeleteFileW(path)) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+FileCache::FileCache()
+    : m_TablePath{},
+      m_MarkerPath{},
+      m_SlotSize(0),
+      m_DataFile(INVALID_HANDLE_VALUE),
+      m_VerifyCacheCode(kVerifyCacheCode),
+      m_TableFile(INVALID_HANDLE_VALUE),
+      m_Mapping(nullptr),
+      m_View(nullptr),
+      m_MappedSize(kTableBytes),
+      m_Initialised(0),
+      m_WriterMutex(CreateMutexW(nullptr, FALSE, kWriterMutexName)),
+      m_TableMutex(CreateMutexW(nullptr, FALSE, kTableMutexName)),
+      m_Manager(nullptr) {}
+
+FileCache::~FileCache() {
+  if (m_Manager) {
+    delete m_Manager;
+    m_Manager = nullptr;
+    CloseHandle(m_DataFile);
+    FlushViewOfFile(m_View, m_MappedSize);
+    CloseMapping();
+  }
+  if (m_MarkerPath[0] != 0) DeleteFileW(m_MarkerPath);
+  if (m_WriterMutex) CloseHandle(m_WriterMutex);
+  if (m_TableMutex) CloseHandle(m_TableMutex);
+}
+
+bool FileCache::Init() {
+  if (GetFileAttributesW(kMarkerPath) != INVALID_FILE_ATTRIBUTES) {
+    DEBLOG(u"Abnormal closed. Re-construct file cache");
+  } else if (InitFiles()) {
+    return true;
+  }
+  // Both files go; a running user holds them open and so keeps them.
+  const bool dataDeleted = DeleteIfPresent(kDataPath);
+  const bool tableDeleted = DeleteIfPresent(kTablePath);
+  if (!dataDeleted || !tableDeleted) return false;
+  return InitFiles();
+}
+
+bool FileCache::InitFiles() {
+  wcscpy(m_TablePath, kTablePath);
+  wcscpy(m_MarkerPath, kMarkerPath);
+  m_SlotSize = kSlotSize;
+
+  m_DataFile = CreateFileW(kDataPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_DataFile == INVALID_HANDLE_VALUE) {
+    DEBLOG(u"!!!!! CreateOneFile %s Fail. Error : %d\n", kDataPath, GetLastError());
+    return false;
+  }
+  m_Manager = new (std::nothrow) FileCacheManager;
+  if (!m_Manager) {
+    CloseHandle(m_DataFile);
+    m_DataFile = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  const bool reset = !CheckCacheFile();
+  if (!InitMapping(reset)) {
+    DEBLOG(u">>> [ZAVAlbum] FileCacheManager Init Fail.\n");
+    delete m_Manager;
+    m_Manager = nullptr;
+    CloseHandle(m_DataFile);
+    m_DataFile = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  HANDLE marker = CreateFileW(m_MarkerPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);  // a marker that cannot be made fails nothing
+  m_Initialised = 1;
+  return true;
+}
+
+bool FileCache::InitMapping(bool reset) {
+  // Both mutexes are needed from here on; without either the cache cannot be shared.
+  if (!m_WriterMutex || !m_TableMutex) return false;
+  const DWORD wait = WaitForSingleObject(m_WriterMutex, INFINITE);
+  if (wait != WAIT_OBJECT_0) {
+    // An abandoned mutex is owned all the same; keeping it would stop every writer.
+    if (wait == WAIT_ABANDONED) ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  const bool tableExisted = GetFileAttributesW(m_TablePath) != INVALID_FILE_ATTRIBUTES;
+  m_TableFile = CreateFileW(m_TablePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_TableFile == INVALID_HANDLE_VALUE) {
+    DEBLOG(u"[ZAVAlbum] InitMapping CreateFile file, Error : %d\n", GetLastError());
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  m_Mapping = CreateFileMappingW(m_TableFile, nullptr, PAGE_READWRITE, 0, m_MappedSize, m_TablePath);
+  if (!m_Mapping) {
+    DEBLOG(u"[ZAVAlbum] InitMapping CreateFileMapping Fail\n");
+    CloseHandle(m_TableFile);
+    m_TableFile = INVALID_HANDLE_VALUE;
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  m_View = MapViewOfFile(m_Mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (!m_View) {
+    CloseHandle(m_Mapping);
+    m_Mapping = nullptr;
+    CloseHandle(m_TableFile);
+    m_TableFile = INVALID_HANDLE_VALUE;
+    DEBLOG(u"[ZAVAlbum] InitMapping MapViewOfFile Fail\n");
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  const DWORD tableSize = GetFileSize(m_TableFile, nullptr);
+  // A table that existed before is never reset here.
+  if (!tableExisted && (tableSize != kTableBytes || reset)) ResetTable(m_Manager->LastTime());
+  m_Manager->Attach(m_View);
+
+  const DWORD recordedSlotSize = static_cast<const Table*>(m_View)->header.slotSize;
+  bool usable = true;
+  if (recordedSlotSize != kSlotSize) {
+    DEBLOG(u"[ZAVAlbum] Different SoltSize %d ,Record SoltSize %d.\n", kSlotSize, recordedSlotSize);
+    usable = false;
+  } else if (!m_Manager->CheckTable()) {
+    usable = false;  // garbage counts or slots: rebuilt like a wrong slot size
+  }
+  if (!usable) {
+    CloseMapping();
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  if (reset) WriteVerifyCacheCode();
+  ReleaseMutex(m_WriterMutex);
+  return true;
+}
+
+void FileCache::CloseMapping() {
+  UnmapViewOfFile(m_View);
+  m_View = nullptr;
+  CloseHandle(m_Mapping);
+  m_Mapping = nullptr;
+  CloseHandle(m_TableFile);
+  m_TableFile = INVALID_HANDLE_VALUE;
+}
+
+void FileCache::ResetTable(const SYSTEMTIME& lastTime) {
+  auto* table = static_cast<Table*>(m_View);
+  std::memset(table, 0, kTableBytes);
+  table->header.slotSize = kSlotSize;
+  table->header.maxFileCount = kMaxFileCount;
+  table->header.totalFileCount = 0;
+  table->header.lastTime = lastTime;
+}
+
+void FileCache::LockTable() {
+  if (WaitForSingleObject(m_TableMutex, INFINITE) == WAIT_ABANDONED) {
+    DEBLOG(u"FileCache - table mutex abandoned, table reset !");
+    ResetTable(static_cast<const Table*>(m_View)->header.lastTime);  // stamps go on rising
+  }
+}
+
+bool FileCache::Push(LPCWSTR path, const FILETIME& lastWriteTime, const BYTE* data, DWORD n) {
+  if (!m_Initialised || !m_Manager || !data || n > m_SlotSize) return false;
+  const FileCacheKey key = MakeCacheKey(path, lastWriteTime);
+
+  WaitForSingleObject(m_WriterMutex, INFINITE);  // an owner that died left no table change behind
+  LockTable();
+  DWORD slot = FileCacheManager::kNoSlot;
+  if (m_Manager->Modify(key.text)) {
+    m_Manager->GetCacheSizeAndIndex(key.text, &slot);
+    if (slot == FileCacheManager::kNoSlot || !m_Manager->SetRecordedSize(slot, n)) {
+      DEBLOG(u"FileCache@ - Push() : GetCacheSizeAndIndex failed!\n");
+      ReleaseMutex(m_TableMutex);
+      ReleaseMutex(m_WriterMutex);
+      return false;
+    }
+  } else if (!m_Manager->Add(key.text, n, &slot)) {
+    DEBLOG(u"FileCache@ - Push() : Add to table failed !! Error code : %d\n", GetLastError());
+    ReleaseMutex(m_TableMutex);
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  DWORD version = 0;
+  if (!m_Manager->WriteVersion(key.text, 0, &version)) DEBLOG(u"FileCache - Push() : Cant write version0 !\n");
+  ReleaseMutex(m_TableMutex);
+
+  DEBLOG(u"FileCache::Push() ---> Write Cache - %s, Index : %d", path, slot);
+  if (!WriteOneFile(slot, kSlotSize, data, n)) {
+    // The slot's versions now differ: reads of the key fail until it is stored again.
+    DEBLOG(u"FileCache@ - Push() : WriteOneFile() %s write failed!\n", key.text);
+    ReleaseMutex(m_WriterMutex);
+    return false;
+  }
+  LockTable();
+  if (!m_Manager->WriteVersion(key.text, 1, &version)) DEBLOG(u"FileCache - Push() : Cant write version1 !\n");
+  ReleaseMutex(m_TableMutex);
+  ReleaseMutex(m_WriterMutex);
+  return true;
+}
+
+bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE** block, DWORD* size) {
+  if (!m_Initialised || !m_Manager || !block || !size || (*block == nullptr) != (*size == 0)) return false;
+  const FileCacheKey key = MakeCacheKey(path, lastWriteTime);
+
+  LockTable();
+  DWORD version = 0, slot = FileCacheManager::kNoSlot, recorded = 0;
+  bool found = false;
+  if (!m_Manager->CheckVersion(key.text, 0)) {
+    DEBLOG(u"FileCache - GetCacheDirect : %s CheckVersion() NG !", path);
+  } else if (!m_Manager->GetVersion(key.text, &version)) {
+    DEBLOG(u"FileCache - GetCacheDirect : Can't Get Version0 !");
+  } else if (!m_Manager->Modify(key.text)) {
+    DEBLOG(u"FileCache - GetCacheDirect : Find %s not found in Table !", path);
+  } else if ((recorded = m_Manager->GetCacheSizeAndIndex(key.text, &slot)) == 0) {
+    DEBLOG(u"FileCache - GetCacheSizeAndIndex : %s NG", path);
+  } else if (recorded > m_SlotSize) {
+    DEBLOG(u"FileCache - GetCacheDirect : %s recorded size %u larger than a slot !", path, recorded);
+  } else {
+    found = true;
+  }
+  ReleaseMutex(m_TableMutex);
+  if (!found) return false;
+
+  if (*block) {
+    if (*size != recorded) {
+      DEBLOG(u"FileCache - GetCacheDirect : Buffer size and Cache Size different !");
+      return false;
+    }
+  } else {
+    auto* made = static_cast<BYTE*>(CountedAlloc(recorded));
+    if (!made) return false;
+    std::memset(made, 0, recorded);
+    *block = made;
+    *size = recorded;
+  }
+  if (!LoadOneFile(slot, kSlotSize, *block, recorded)) {
+    DEBLOG(u"FileCache@ - LoadOneFile() : Read Cache Failed\n");
+    return false;
+  }
+
+  // Unchanged versions, and the key still in the same slot with the same size: no
+  // write overlapped the read.
+  LockTable();
+  DWORD slotAfter = FileCacheManager::kNoSlot;
+  const bool unchanged = m_Manager->CheckVersion(key.text, version) &&
+                         m_Manager->GetCacheSizeAndIndex(key.text, &slotAfter) == recorded && slotAfter == slot;
+  ReleaseMutex(m_TableMutex);
+  if (!unchanged) {
+    DEBLOG(u"FileCache - GetCacheDirect : check version and find cache maybe change !");
+    return false;
+  }
+  return true;
+}
+
+bool FileCache::CheckCacheFile() {
+  DWORD code = 0, read = 0;
+  OVERLAPPED at = At(0);
+  if (!ReadFile(m_DataFile, &code, sizeof code, &read, &at)) {
+    DEBLOG(u"[Filecache.CheckCacheFile()] : Load m_VerifyCacheCode Fail. Error : %d !!\n", GetLastError());
+    return false;
+  }
+  if (read != sizeof code || code != m_VerifyCacheCode) {
+    DEBLOG(u"[Filecache.CheckCacheFile()] Verify CacheCode %d != %d Fial.\n", m_VerifyCacheCode, code);
+    return false;
+  }
+  return true;
+}
+
+bool FileCache::WriteVerifyCacheCode() {
+  DWORD written = 0;
+  OVERLAPPED at = At(0);
+  if (!WriteFile(m_DataFile, &m_VerifyCacheCode, sizeof m_VerifyCacheCode, &written, &at)) {
+    DEBLOG(u"[Error] WriteVerifyCacheCode Fail. Error : %d !!", GetLastError());
+    return false;
+  }
+  if (written != sizeof m_VerifyCacheCode) {
+    DEBLOG(u"[Error] WriteOneFile, Error code : %d , Size:%d/%d\n", GetLastError(), written,
+           static_cast<int>(sizeof m_VerifyCacheCode));
+    return false;
+  }
+  return true;
+}
+
+bool FileCache::LoadOneFile(DWORD slot, DWORD slotSize, BYTE* block, DWORD n) {
+  DWORD read = 0;
+  OVERLAPPED at = At(SlotOffset(slot, slotSize));
+  if (!ReadFile(m_DataFile, block, n, &read, &at)) {
+    DEBLOG(u"[Error] LoadOneFile, error code : %d\n", GetLastError());
+    return false;
+  }
+  if (read != n) {
+    DEBLOG(u"[Error] LoadOneFile, Error code : %d , Size:%d/%d\n", GetLastError(), n, read);
+    return false;
+  }
+  return true;
+}
+
+bool FileCache::WriteOneFile(DWORD slot, DWORD slotSize, const BYTE* data, DWORD n) {
+  DWORD written = 0;
+  OVERLAPPED at = At(SlotOffset(slot, slotSize));
+  if (!WriteFile(m_DataFile, data, n, &written, &at)) {
+    DEBLOG(u"[Error] WriteOneFile index %d. size : (%d/%d) Fail. Error : %d !!", slot, n, written, GetLastError());
+    return false;
+  }
+  if (written != n) {
+    DEBLOG(u"[Error] WriteOneFile, Error code : %d , Size:%d/%d\n", GetLastError(), written, n);
+    return false;
+  }
+  return true;
+}
+
+FileCacheKey FileCache::MakeCacheKey(LPCWSTR path, const FILETIME& lastWriteTime) {
+  DWORD hash = 0, sum = 0, backslashes = 0, units = 0;
+  for (LPCWSTR unit = path; *unit != 0; ++unit) {
+    hash = hash * 31 + *unit;
+    sum += *unit;
+    if (*unit == u'\\') ++backslashes;
+    ++units;
+  }
+  const DWORD shape = (sum & 0xFFFF) | ((backslashes | (units << 8)) << 16);
+  FileCacheKey key;
+  FormatWide(key.text, sizeof key.text / sizeof key.text[0], u"%08X%08X%08X%08X", lastWriteTime.dwHighDateTime,
+             lastWriteTime.dwLowDateTime, hash, shape);
+  return key;
+}
