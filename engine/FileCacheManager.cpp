@@ -280,7 +280,7 @@ bool FileCacheManager::CheckVersion(LPCWSTR key, DWORD value) {
 
 void FileCacheManager::InsertSorted(const FileEntry& entry, DWORD hole) {
   const DWORD count = m_TotalFileCount;
-  if (hole > count || hole >= kTableEntries) return;
+  if (count > kMaxFileCount || hole > count) return;  // counts as the last header load left them
   // The first position whose key is not less than the entry's.
   DWORD low = 0, high = count;
   while (low < high) {
