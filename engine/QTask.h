@@ -1,0 +1,69 @@
+// Base of the step-wise decode tasks.
+//
+// A task is a state machine whose Step does one short piece of work. The decode thread
+// runs it in time slices (RunFor); a caller that needs the picture at once runs it to
+// its end (RunToEnd). The base holds what every decode shares: the source, the image
+// cache to read and fill, the cache descriptor whose pixel block receives the output,
+// the two cache flags and the result.
+//
+// Order of use: the derived reset; set the inputs (paths, cacher, output block, derived
+// settings); RunFor repeatedly or RunToEnd until m_RunState is kRunFinished; read
+// m_Result, the ticks and the sizes in m_CacheInfo; reset before the next use.
+// One thread drives a task at a time; the task has no lock.
+#pragma once
+
+#include "engine/ImageCacheInfo.h"
+#include "platform/types.h"
+
+class ShareImageCacher;
+
+class QTask {
+ public:
+  enum RunState : DWORD { kRunNew = 0, kRunRunning = 1, kRunFinished = 2 };
+  enum Result : DWORD { kResultNone = 0, kResultFailed = 1, kResultDone = 2 };
+
+  QTask();
+  virtual ~QTask();
+  QTask(const QTask&) = delete;
+  QTask& operator=(const QTask&) = delete;
+
+  // One state of the derived machine: nonzero while work remains, 0 once the task has
+  // ended (m_Result set to kResultFailed or kResultDone before).
+  virtual int Step() = 0;
+
+  // Runs steps until one ends the task or the tick count reaches `deadline` (checked
+  // after each step, unsigned 32-bit comparison), so at least one step runs.
+  void RunFor(DWORD deadline);
+  // Runs the task to its end; m_Synchronous stays 1 for the steps this drives.
+  void RunToEnd();
+  // Back to the new state with empty inputs; frees what the task owns.
+  void Reset();
+
+  // Points the output pixel block at `capacity` bytes that the task does not own. The
+  // derived task sets the stride and size and never writes a picture that does not fit.
+  void UseExternalOutput(BYTE* block, DWORD capacity);
+
+  DWORD m_RunState = kRunNew;
+  BYTE m_Synchronous = 0;
+  DWORD m_StartTick = 0;
+  DWORD m_EndTick = 0;
+  WCHAR m_Path[MAX_PATH] = {};
+  ShareImageCacher* m_Cacher = nullptr;  // not owned; null: no cache read or write
+  WCHAR m_PreRenderedPath[MAX_PATH] = {};
+  FILETIME m_LastWriteTime = {0, 0};
+  ImageCacheInfo m_CacheInfo = {};
+  BYTE m_UsedCache = 0;
+  BYTE m_NeedSave = 0;
+  DWORD m_Result = kResultNone;
+  // Bytes the external output block holds; 0 when the task owns its pixel block.
+  DWORD m_OutputCapacity = 0;
+
+ protected:
+  // True when a 16-bit picture of width x height (rows rounded up to 4 bytes) fits the
+  // external output block; always for a block the task allocates itself.
+  bool OutputFits(DWORD width, DWORD height) const;
+
+ private:
+  void Start();
+  void Finish();
+};
