@@ -1,0 +1,175 @@
+#include "engine/caps/Session.h"
+
+#include "engine/caps/ErrorLocation.h"
+
+bool CodecSession::ReadSourceSize(LPCWSTR pathForLog) {
+  int32_t width = 0;
+  int32_t height = 0;
+  const CapsResult result = CapsSessionGetSourceSize(session, &width, &height);
+  if (result != CERR_OK) {
+    if (pathForLog != nullptr) CODEC_LOG_PATH(pathForLog, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  sourceWidth = width;
+  sourceHeight = height;
+  return true;
+}
+
+bool CodecSession::OpenFile(LPCWSTR path, int format) {
+  Close();
+  const CapsResult result = CapsSessionCreateFromFile(path, format, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_PATH(path, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  return ReadSourceSize(path);
+}
+
+bool CodecSession::OpenBuffer(const CapsBuffer* encoded, int format) {
+  Close();
+  const CapsResult result = CapsSessionCreateFromBuffer(encoded, format, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  return ReadSourceSize(nullptr);
+}
+
+bool CodecSession::OpenFileWithSpmo(LPCWSTR path, int format) {
+  Close();
+  CapsResult result = CapsSpmoCreateFromFile(path, &index);
+  if (result != CERR_OK) {
+    DEBLOG(u"No Spmo. %d", CapsResultNumber(result));
+    Close();
+    return false;
+  }
+  result = CapsSessionCreateFromFileWithSpmo(path, format, index, 1, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_PATH(path, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  return ReadSourceSize(path);
+}
+
+bool CodecSession::OpenBufferWithSpmo(const CapsBuffer* encoded, int format) {
+  Close();
+  CapsResult result = CapsSpmoCreateFromBuffer(encoded, &index);
+  if (result != CERR_OK) {
+    Close();
+    return false;
+  }
+  result = CapsSessionCreateFromBufferWithSpmo(encoded, format, index, 1, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  return ReadSourceSize(nullptr);
+}
+
+bool CodecSession::OpenExifThumbnail(LPCWSTR path, int format) {
+  Close();
+  CapsResult result = CapsExifLoadThumbnailFromFile(path, &exifThumbnail);
+  if (result != CERR_OK) {
+    DEBLOG(u"No Exif thumbnail. %d", CapsResultNumber(result));
+    Close();
+    return false;
+  }
+  result = CapsSessionCreateFromBuffer(exifThumbnail, format, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_PATH(path, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  return ReadSourceSize(path);
+}
+
+bool CodecSession::OpenRawImage(const CapsRawImage* image) {
+  const CapsResult result = CapsSessionCreateFromRawImage(image, &session);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    Close();
+    return false;
+  }
+  sourceWidth = image->width;
+  sourceHeight = image->height;
+  return true;
+}
+
+void CodecSession::Close() {
+  sourceWidth = 0;
+  sourceHeight = 0;
+  if (session != nullptr) {
+    CapsSessionDestroy(session);
+    session = nullptr;
+  }
+  if (index != nullptr) {
+    CapsSpmoDestroy(index);
+    index = nullptr;
+  }
+  if (exifThumbnail != nullptr) {
+    CapsBufferDestroy(exifThumbnail);
+    exifThumbnail = nullptr;
+  }
+}
+
+bool CodecSession::GetFileFormat(LPCWSTR path, int* format) {
+  int32_t code = 0;
+  const CapsResult result = CapsFormatFromFileName(path, &code);
+  if (result != CERR_OK) {
+    CODEC_LOG_PATH(path, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    *format = 0;
+    return false;
+  }
+  *format = code;
+  return true;
+}
+
+bool CodecSession::BeginRotation() {
+  const CapsResult result = CapsRotationBegin(session);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    return false;
+  }
+  return true;
+}
+
+void CodecSession::Rotate(int degrees) {
+  int32_t code;
+  switch (degrees) {
+    case 90: code = CAPS_ROTATE_90; break;
+    case 180: code = CAPS_ROTATE_180; break;
+    case 270: code = CAPS_ROTATE_270; break;
+    default: return;
+  }
+  const CapsResult result = CapsRotationSet(session, code);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(degrees, kSessionSource);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+  }
+}
+
+bool CodecSession::Render(const CapsRawImage* target, CapsTask** taskHolder) {
+  const CapsResult result = CapsSessionRenderToRawImage(session, target, 1, taskHolder);
+  if (result != CERR_OK) {
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    return false;
+  }
+  return true;
+}
+
+void ReleaseCapsTask(CapsTask** taskHolder) {
+  if (taskHolder != nullptr && *taskHolder != nullptr) {
+    CapsTaskDestroy(*taskHolder);
+    *taskHolder = nullptr;
+  }
+}
