@@ -8,6 +8,7 @@
 
 #include "engine/FileCacheManager.h"
 #include "engine/FileCacheTable.h"
+#include "platform/debug_output.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ void KeyFor(std::uint32_t number, WCHAR (&key)[33]) {
 }
 
 }  // namespace
+
+// The rejections are logged; the output would only slow the run down.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::SetDebugOutputToStderr(false);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input{data, size};

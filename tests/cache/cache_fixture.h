@@ -94,27 +94,27 @@ class CacheTest : public LoggedCacheTest {
       CreateDirectoryW(folder.c_str(), nullptr);
     }
   }
-
-  // The table file as it stands on disk (the mapping writes through to it).
-  static Table TableOnDisk() {
-    const std::string bytes = ReadDeviceFile(kTablePath);
-    Table table{};
-    EXPECT_EQ(bytes.size(), sizeof(Table));
-    std::memcpy(&table, bytes.data(), std::min(bytes.size(), sizeof(Table)));
-    return table;
-  }
-
-  // Overwrites bytes of a cache file in place, the rest kept; a running cache's
-  // mapping of the table sees the change at once.
-  static void Patch(std::u16string_view devicePath, std::size_t offset, const void* bytes, std::size_t size) {
-    const int descriptor = open(DiskPathOf(devicePath).c_str(), O_WRONLY);
-    ASSERT_GE(descriptor, 0);
-    EXPECT_EQ(pwrite(descriptor, bytes, size, static_cast<off_t>(offset)), static_cast<ssize_t>(size));
-    close(descriptor);
-  }
-  static void Truncate(std::u16string_view devicePath, std::size_t size) {
-    ASSERT_EQ(truncate(DiskPathOf(devicePath).c_str(), static_cast<off_t>(size)), 0);
-  }
 };
+
+// The table file as it stands on disk (the mapping writes through to it).
+inline Table TableOnDisk() {
+  const std::string bytes = ReadDeviceFile(kTablePath);
+  Table table{};
+  EXPECT_EQ(bytes.size(), sizeof(Table));
+  std::memcpy(&table, bytes.data(), std::min(bytes.size(), sizeof(Table)));
+  return table;
+}
+
+// Overwrites bytes of a cache file in place, the rest kept; a running cache's
+// mapping of the table sees the change at once.
+inline void Patch(std::u16string_view devicePath, std::size_t offset, const void* bytes, std::size_t size) {
+  const int descriptor = open(DiskPathOf(devicePath).c_str(), O_WRONLY);
+  ASSERT_GE(descriptor, 0);
+  EXPECT_EQ(pwrite(descriptor, bytes, size, static_cast<off_t>(offset)), static_cast<ssize_t>(size));
+  close(descriptor);
+}
+inline void Truncate(std::u16string_view devicePath, std::size_t size) {
+  ASSERT_EQ(truncate(DiskPathOf(devicePath).c_str(), static_cast<off_t>(size)), 0);
+}
 
 }  // namespace cache_test

@@ -1,0 +1,195 @@
+// The image cacher: saving a rendered texture as a JPEG entry, reading it back,
+// damaged entries, and the lazy start.
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "cache_fixture.h"
+#include "engine/ImageCacheEntry.h"
+#include "engine/ShareImageCacher.h"
+#include "engine/caps/Session.h"
+
+namespace {
+
+using namespace cache_test;
+
+constexpr char16_t kPhoto[] = u"\\My Pictures\\beach.jpg";
+constexpr FILETIME kPhotoTime{0x89ABCDEFu, 0x01DA1234u};
+
+// A smooth RGB565 picture, which JPEG keeps close; noise when asked, which it cannot shrink.
+void FillTexture(CodecBuffer& pixels, DWORD width, DWORD height, bool noise) {
+  ASSERT_TRUE(pixels.AllocateImage(width, height));
+  std::srand(1);
+  for (DWORD y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<WORD*>(pixels.data + y * pixels.stride);
+    for (DWORD x = 0; x < width; ++x) {
+      const WORD red = noise ? std::rand() & 31 : static_cast<WORD>(x * 31 / width);
+      const WORD green = noise ? std::rand() & 63 : static_cast<WORD>(y * 63 / height);
+      const WORD blue = noise ? std::rand() & 31 : 16;
+      row[x] = static_cast<WORD>(red << 11 | green << 5 | blue);
+    }
+  }
+}
+
+ImageCacheInfo TextureInfo(DWORD width, DWORD height, bool noise = false) {
+  ImageCacheInfo info = {};
+  info.limitWidth = 512;
+  info.limitHeight = 512;
+  info.sourceWidth = 1600;
+  info.sourceHeight = 1200;
+  info.cachedWidth = width;
+  info.cachedHeight = height;
+  FillTexture(info.pixels, width, height, noise);
+  return info;
+}
+
+ImageCacheInfo Lookup() {
+  ImageCacheInfo info = {};
+  info.limitWidth = 128;
+  info.limitHeight = 128;
+  return info;
+}
+
+// The largest difference of any colour channel between a JPEG and the pixels it came from.
+int LargestChannelError(const CapsBuffer* jpeg, const CodecBuffer& original, DWORD width, DWORD height) {
+  CodecSession session = {};
+  if (!session.OpenBuffer(jpeg, CAPS_FORMAT_JPEG)) return 1000;
+  CodecBuffer decoded = {};
+  if (!decoded.AllocateImage(width, height)) return 1000;
+  CapsRawImage target{decoded.AsCapsBuffer(), static_cast<int32_t>(width), static_cast<int32_t>(height),
+                      static_cast<int32_t>(decoded.stride), CAPS_COLOUR_RGB565};
+  if (!session.Render(&target, nullptr)) return 1000;
+  int largest = 0;
+  for (DWORD y = 0; y < height; ++y) {
+    const auto* a = reinterpret_cast<const WORD*>(original.data + y * original.stride);
+    const auto* b = reinterpret_cast<const WORD*>(decoded.data + y * decoded.stride);
+    for (DWORD x = 0; x < width; ++x) {
+      largest = std::max({largest, std::abs((a[x] >> 11) - (b[x] >> 11)),
+                          std::abs(((a[x] >> 5) & 63) - ((b[x] >> 5) & 63)) / 2, std::abs((a[x] & 31) - (b[x] & 31))});
+    }
+  }
+  return largest;
+}
+
+class ShareImageCacherTest : public LoggedCacheTest {};
+
+TEST_F(ShareImageCacherTest, SavedTextureReadsBackAsItsJpeg) {
+  ShareImageCacher cacher;
+  ImageCacheInfo saved = TextureInfo(256, 128);
+  ASSERT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  ASSERT_NE(saved.jpeg, nullptr);  // the save leaves its JPEG in the info
+  const DWORD jpegBytes = saved.jpeg->size;
+  EXPECT_EQ(Count(u"SaveImageCache \\My Pictures\\beach.jpg"), 1u);
+  EXPECT_EQ(Count(u"Cache Size: " + [&] {
+              const std::string digits = std::to_string(jpegBytes + 40);
+              return std::u16string(digits.begin(), digits.end());
+            }()),
+            1u);
+  EXPECT_EQ(Count(u"SaveImageCache "), 2u);  // the path line and the times line
+
+  ImageCacheInfo read = Lookup();
+  ASSERT_TRUE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  EXPECT_EQ(Count(u"GetImageCache \\My Pictures\\beach.jpg"), 1u);
+  EXPECT_EQ(read.limitWidth, 512);
+  EXPECT_EQ(read.sourceWidth, 1600u);
+  EXPECT_EQ(read.cachedWidth, 256u);
+  EXPECT_EQ(read.cachedHeight, 128u);
+  ASSERT_NE(read.jpeg, nullptr);
+  ASSERT_EQ(read.jpeg->size, jpegBytes);
+  EXPECT_EQ(std::memcmp(read.jpeg->data, saved.jpeg->data, jpegBytes), 0);
+  EXPECT_LE(LargestChannelError(read.jpeg, saved.pixels, 256, 128), 3);
+
+  // The entry on disk: the header, then the JPEG.
+  const std::string slots = ReadDeviceFile(kDataPath);
+  ImageCacheEntryHeader header;
+  std::memcpy(&header, slots.data() + 4, sizeof header);
+  EXPECT_EQ(header.sign, 0x13579247u);
+  EXPECT_EQ(header.jpegBytes, jpegBytes);
+  EXPECT_EQ(header.checksum, ImageCacheEntryChecksum(header));
+  saved.Reset();
+  read.Reset();
+}
+
+TEST_F(ShareImageCacherTest, MissIsAFailedRead) {
+  ShareImageCacher cacher;
+  ImageCacheInfo read = Lookup();
+  EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  EXPECT_EQ(read.jpeg, nullptr);
+  FILETIME other = kPhotoTime;
+  other.dwLowDateTime += 1;  // the file changed: a new key
+  ImageCacheInfo saved = TextureInfo(64, 64);
+  ASSERT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  EXPECT_FALSE(cacher.GetImageCache(kPhoto, other, read));
+  saved.Reset();
+}
+
+TEST_F(ShareImageCacherTest, TextureTooLargeForASlotIsNotStored) {
+  ShareImageCacher cacher;
+  ImageCacheInfo saved = TextureInfo(512, 512, /*noise=*/true);
+  EXPECT_FALSE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  ASSERT_NE(saved.jpeg, nullptr);
+  EXPECT_GT(saved.jpeg->size + 40, file_cache_table::kSlotSize);
+  EXPECT_EQ(Count(u"elog .\\ShareImageCacher"), 1u);
+  ImageCacheInfo read = Lookup();
+  EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  saved.Reset();
+}
+
+TEST_F(ShareImageCacherTest, DamagedEntryIsRejectedAndReplacedByTheNextSave) {
+  ShareImageCacher cacher;
+  ImageCacheInfo saved = TextureInfo(128, 128);
+  ASSERT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  const BYTE flipped = static_cast<BYTE>(ReadDeviceFile(kDataPath)[4 + 20] ^ 0x01);  // the source height
+  Patch(kDataPath, 4 + 20, &flipped, 1);
+  ImageCacheInfo read = Lookup();
+  EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  EXPECT_EQ(Count(u"Cache header checksum is NG."), 1u);
+  EXPECT_EQ(read.cachedWidth, 0u);
+
+  ASSERT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  EXPECT_TRUE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  saved.Reset();
+  read.Reset();
+}
+
+TEST_F(ShareImageCacherTest, FirstUseFromManyThreadsStartsTheStoreOnce) {
+  ShareImageCacher cacher;
+  std::atomic<int> waiting{8};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      ImageCacheInfo read = Lookup();
+      cacher.GetImageCache(kPhoto, kPhotoTime, read);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 0u);
+  EXPECT_EQ(Count(u"Abnormal closed."), 0u);
+  ImageCacheInfo saved = TextureInfo(64, 64);
+  EXPECT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  saved.Reset();
+}
+
+TEST_F(ShareImageCacherTest, FailedStartIsTriedAgainOnTheNextUse) {
+  ShareImageCacher first;
+  ImageCacheInfo saved = TextureInfo(64, 64);
+  ASSERT_TRUE(first.SaveImageCache(kPhoto, kPhotoTime, saved));
+  // A second cacher finds the first one's marker and cannot rebuild under it.
+  ShareImageCacher second;
+  ImageCacheInfo read = Lookup();
+  EXPECT_FALSE(second.GetImageCache(kPhoto, kPhotoTime, read));
+  EXPECT_FALSE(second.SaveImageCache(kPhoto, kPhotoTime, saved));
+  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 2u);
+
+  first.Release();
+  first.Release();  // nothing left to release
+  EXPECT_TRUE(second.GetImageCache(kPhoto, kPhotoTime, read));  // the entry survived
+  saved.Reset();
+  read.Reset();
+}
+
+}  // namespace
