@@ -1,0 +1,190 @@
+#include "jpeg_memory.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg_error.h"
+#include "kit_memory.h"
+
+namespace caps {
+
+// Each block of a pool begins with its link; the caller's part starts one
+// alignment unit further, so that it keeps the kit's block alignment.
+struct JpegPoolBlock {
+  JpegPoolBlock* next;
+};
+static_assert(sizeof(JpegPoolBlock) <= kBlockAlignment);
+
+// Virtual arrays live in the image pool; rows are either samples or coefficient blocks.
+struct JpegVirtualArray {
+  JpegVirtualArray* next;
+  bool blocks;
+  bool preZero;
+  JDIMENSION unitsPerRow;
+  JDIMENSION rowCount;
+  void** rows;  // null until realised
+};
+
+namespace {
+
+JpegMemoryState* StateOf(j_common_ptr cinfo) { return static_cast<JpegMemoryState*>(cinfo->client_data); }
+
+std::size_t RoundUp(std::size_t value) { return (value + kBlockAlignment - 1) & ~(kBlockAlignment - 1); }
+
+void* AllocateInPool(j_common_ptr cinfo, int poolId, std::size_t size) {
+  if (poolId < 0 || poolId >= JPOOL_NUMPOOLS) {
+    cinfo->err->msg_code = JERR_BAD_POOL_ID;
+    FailJpeg(cinfo, CERR_CORRUPT_DATA);
+  }
+  JpegMemoryState* state = StateOf(cinfo);
+  if (size > SIZE_MAX - 2 * kBlockAlignment) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
+  CapsResult failure = CERR_OK;
+  void* raw = state->budget->Allocate(RoundUp(size) + kBlockAlignment, &failure);
+  if (!raw) FailJpeg(cinfo, failure);
+  auto* block = static_cast<JpegPoolBlock*>(raw);
+  block->next = state->pools[poolId];
+  state->pools[poolId] = block;
+  return static_cast<char*>(raw) + kBlockAlignment;
+}
+
+void* AllocSmall(j_common_ptr cinfo, int poolId, size_t size) { return AllocateInPool(cinfo, poolId, size); }
+
+// Row pointers and rows in one block; each row rounded up to the alignment,
+// since libjpeg-turbo's SIMD code may touch the padding.
+void** AllocateRows(j_common_ptr cinfo, int poolId, std::size_t rowBytes, JDIMENSION rowCount) {
+  rowBytes = RoundUp(rowBytes);
+  std::size_t pointerBytes = RoundUp(std::size_t{rowCount} * sizeof(void*));
+  if (rowCount && rowBytes > (SIZE_MAX / 2 - pointerBytes) / rowCount) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
+  auto* base = static_cast<char*>(AllocateInPool(cinfo, poolId, pointerBytes + rowBytes * rowCount));
+  auto** rows = reinterpret_cast<void**>(base);
+  for (JDIMENSION row = 0; row < rowCount; ++row) rows[row] = base + pointerBytes + rowBytes * row;
+  return rows;
+}
+
+JSAMPARRAY AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rowCount) {
+  return reinterpret_cast<JSAMPARRAY>(AllocateRows(cinfo, poolId, std::size_t{samplesPerRow} * sizeof(JSAMPLE), rowCount));
+}
+
+JBLOCKARRAY AllocBlockArray(j_common_ptr cinfo, int poolId, JDIMENSION blocksPerRow, JDIMENSION rowCount) {
+  return reinterpret_cast<JBLOCKARRAY>(AllocateRows(cinfo, poolId, std::size_t{blocksPerRow} * sizeof(JBLOCK), rowCount));
+}
+
+JpegVirtualArray* RequestVirtualArray(j_common_ptr cinfo, int poolId, boolean preZero, bool blocks,
+                                      JDIMENSION unitsPerRow, JDIMENSION rowCount) {
+  if (poolId != JPOOL_IMAGE) {
+    cinfo->err->msg_code = JERR_BAD_POOL_ID;
+    FailJpeg(cinfo, CERR_CORRUPT_DATA);
+  }
+  auto* array = static_cast<JpegVirtualArray*>(AllocateInPool(cinfo, poolId, sizeof(JpegVirtualArray)));
+  JpegMemoryState* state = StateOf(cinfo);
+  *array = JpegVirtualArray{state->virtualArrays, blocks, preZero != 0, unitsPerRow, rowCount, nullptr};
+  state->virtualArrays = array;
+  return array;
+}
+
+jvirt_sarray_ptr RequestVirtualSampleArray(j_common_ptr cinfo, int poolId, boolean preZero,
+                                           JDIMENSION samplesPerRow, JDIMENSION rowCount, JDIMENSION) {
+  return reinterpret_cast<jvirt_sarray_ptr>(
+      RequestVirtualArray(cinfo, poolId, preZero, false, samplesPerRow, rowCount));
+}
+
+jvirt_barray_ptr RequestVirtualBlockArray(j_common_ptr cinfo, int poolId, boolean preZero,
+                                          JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION) {
+  return reinterpret_cast<jvirt_barray_ptr>(
+      RequestVirtualArray(cinfo, poolId, preZero, true, blocksPerRow, rowCount));
+}
+
+std::size_t RowBytesOf(const JpegVirtualArray* array) {
+  return std::size_t{array->unitsPerRow} * (array->blocks ? sizeof(JBLOCK) : sizeof(JSAMPLE));
+}
+
+void RealizeVirtualArrays(j_common_ptr cinfo) {
+  JpegMemoryState* state = StateOf(cinfo);
+  // All or nothing: the whole-image buffers of a large image are refused before any is taken.
+  std::size_t total = 0;
+  for (const JpegVirtualArray* array = state->virtualArrays; array; array = array->next) {
+    if (array->rows) continue;
+    std::size_t rowBytes = RoundUp(RowBytesOf(array)) + sizeof(void*);
+    if (array->rowCount && rowBytes > (SIZE_MAX / 2 - total) / array->rowCount) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
+    total += rowBytes * array->rowCount;
+  }
+  if (!state->budget->CanTake(total)) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
+  for (JpegVirtualArray* array = state->virtualArrays; array; array = array->next) {
+    if (array->rows) continue;
+    std::size_t rowBytes = RowBytesOf(array);
+    array->rows = AllocateRows(cinfo, JPOOL_IMAGE, rowBytes, array->rowCount);
+    if (array->preZero) {
+      for (JDIMENSION row = 0; row < array->rowCount; ++row) std::memset(array->rows[row], 0, rowBytes);
+    }
+  }
+}
+
+void** AccessVirtualArray(j_common_ptr cinfo, JpegVirtualArray* array, JDIMENSION startRow, JDIMENSION rowCount) {
+  if (!array->rows || startRow > array->rowCount || rowCount > array->rowCount - startRow) {
+    cinfo->err->msg_code = JERR_BAD_VIRTUAL_ACCESS;
+    FailJpeg(cinfo, CERR_CORRUPT_DATA);
+  }
+  return array->rows + startRow;
+}
+
+JSAMPARRAY AccessVirtualSampleArray(j_common_ptr cinfo, jvirt_sarray_ptr array, JDIMENSION startRow,
+                                    JDIMENSION rowCount, boolean) {
+  return reinterpret_cast<JSAMPARRAY>(
+      AccessVirtualArray(cinfo, reinterpret_cast<JpegVirtualArray*>(array), startRow, rowCount));
+}
+
+JBLOCKARRAY AccessVirtualBlockArray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
+                                    JDIMENSION rowCount, boolean) {
+  return reinterpret_cast<JBLOCKARRAY>(
+      AccessVirtualArray(cinfo, reinterpret_cast<JpegVirtualArray*>(array), startRow, rowCount));
+}
+
+void FreeOwnPool(JpegMemoryState* state, int poolId) {
+  if (poolId == JPOOL_IMAGE) state->virtualArrays = nullptr;
+  for (JpegPoolBlock* block = state->pools[poolId]; block;) {
+    JpegPoolBlock* next = block->next;
+    state->budget->Free(block);
+    block = next;
+  }
+  state->pools[poolId] = nullptr;
+}
+
+void FreePool(j_common_ptr cinfo, int poolId) {
+  if (poolId < 0 || poolId >= JPOOL_NUMPOOLS) {
+    cinfo->err->msg_code = JERR_BAD_POOL_ID;
+    FailJpeg(cinfo, CERR_CORRUPT_DATA);
+  }
+  JpegMemoryState* state = StateOf(cinfo);
+  FreeOwnPool(state, poolId);
+  state->libraryFreePool(cinfo, poolId);
+}
+
+void SelfDestruct(j_common_ptr cinfo) {
+  JpegMemoryState* state = StateOf(cinfo);
+  for (int pool = JPOOL_NUMPOOLS - 1; pool >= JPOOL_PERMANENT; --pool) FreeOwnPool(state, pool);
+  cinfo->client_data = nullptr;
+  state->librarySelfDestruct(cinfo);
+}
+
+}  // namespace
+
+void InstallJpegMemoryManager(j_common_ptr cinfo, JpegMemoryState* state, MemoryBudget* budget) {
+  state->budget = budget;
+  state->libraryFreePool = cinfo->mem->free_pool;
+  state->librarySelfDestruct = cinfo->mem->self_destruct;
+  cinfo->client_data = state;
+  jpeg_memory_mgr* mem = cinfo->mem;
+  mem->alloc_small = AllocSmall;
+  mem->alloc_large = AllocSmall;
+  mem->alloc_sarray = AllocSampleArray;
+  mem->alloc_barray = AllocBlockArray;
+  mem->request_virt_sarray = RequestVirtualSampleArray;
+  mem->request_virt_barray = RequestVirtualBlockArray;
+  mem->realize_virt_arrays = RealizeVirtualArrays;
+  mem->access_virt_sarray = AccessVirtualSampleArray;
+  mem->access_virt_barray = AccessVirtualBlockArray;
+  mem->free_pool = FreePool;
+  mem->self_destruct = SelfDestruct;
+}
+
+}  // namespace caps

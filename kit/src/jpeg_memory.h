@@ -1,0 +1,30 @@
+// A libjpeg memory manager whose blocks come from a MemoryBudget, so that the
+// codec's memory (coefficient buffers of progressive images included) goes through
+// the hooks and is bounded. Virtual arrays are always held in memory.
+//
+// libjpeg's own manager stays underneath for the few permanent blocks that
+// jpeg_create_* takes before this one is installed.
+#pragma once
+
+#include "jpeg_library.h"
+
+#include "memory_budget.h"
+
+namespace caps {
+
+struct JpegPoolBlock;
+struct JpegVirtualArray;
+
+struct JpegMemoryState {
+  MemoryBudget* budget = nullptr;
+  JpegPoolBlock* pools[JPOOL_NUMPOOLS] = {};
+  JpegVirtualArray* virtualArrays = nullptr;
+  void (*libraryFreePool)(j_common_ptr, int) = nullptr;
+  void (*librarySelfDestruct)(j_common_ptr) = nullptr;
+};
+
+// Replaces the methods of cinfo->mem (right after jpeg_create_*); cinfo->client_data
+// then points at `state`, which must live as long as the codec object.
+void InstallJpegMemoryManager(j_common_ptr cinfo, JpegMemoryState* state, MemoryBudget* budget);
+
+}  // namespace caps

@@ -1,0 +1,36 @@
+// Blocks from the registered memory hooks, aligned for the SIMD code of libjpeg-turbo.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace caps {
+
+// Every block starts on a multiple of this many bytes.
+constexpr std::size_t kBlockAlignment = 32;
+
+// A block of `size` bytes from the hook, zeroed when asked; null when the hook has
+// none or the size cannot be expressed to it.
+void* KitAllocate(std::size_t size, bool zeroed = false);
+// Gives a block back to the hook that gave it; null does nothing.
+void KitFree(void* block);
+// The size that KitAllocate was asked for.
+std::size_t KitBlockSize(const void* block);
+
+// Kit objects live in hook memory too.
+template <class T, class... Args>
+T* KitNew(Args&&... args) {
+  void* block = KitAllocate(sizeof(T));
+  return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <class T>
+void KitDelete(T* object) {
+  if (object) {
+    object->~T();
+    KitFree(object);
+  }
+}
+
+}  // namespace caps

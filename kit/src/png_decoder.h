@@ -1,0 +1,52 @@
+// PNG through libpng: every colour type and depth, expanded to 8-bit RGB or RGBA;
+// alpha is composited over the fixed background. libpng's memory comes from the
+// render's budget. Interlaced images are assembled whole before their rows go out.
+#pragma once
+
+#include <png.h>
+
+#include "decoder.h"
+
+namespace caps {
+
+class PngDecoder final : public Decoder {
+ public:
+  PngDecoder(ByteSource source, MemoryBudget& budget);
+  ~PngDecoder() override;
+
+  CapsResult ReadHeader(ImageSize* size) override;
+  CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
+  CapsResult Step(RowReceiver& receiver, bool* finished) override;
+
+ private:
+  enum class Phase { kNew, kHeaderRead, kRows, kPasses, kEmitting, kFinished };
+
+  static png_voidp Allocate(png_structp png, png_alloc_size_t size);
+  static void Free(png_structp png, png_voidp block);
+  static void Read(png_structp png, png_bytep data, size_t length);
+
+  CapsResult Failure() const { return memoryFailure_ ? memoryFailure_ : CERR_CORRUPT_DATA; }
+  CapsResult ReadRows(RowReceiver& receiver, bool* finished);
+  CapsResult ReadInterlacedRows();
+  void EmitRows(RowReceiver& receiver, bool* finished);
+  const std::uint8_t* ToRgb(const std::uint8_t* row);
+
+  ByteSource source_;
+  ByteReader reader_;
+  MemoryBudget& budget_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  CapsResult memoryFailure_ = nullptr;
+  Phase phase_ = Phase::kNew;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  std::uint32_t channels_ = 0;
+  std::size_t rowBytes_ = 0;
+  int passes_ = 1;
+  int pass_ = 0;
+  std::uint32_t nextRow_ = 0;
+  BudgetArray<std::uint8_t> pixels_;  // one row, or the whole interlaced image
+  BudgetArray<std::uint8_t> rgb_;
+};
+
+}  // namespace caps

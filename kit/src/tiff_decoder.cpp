@@ -1,0 +1,132 @@
+#include "tiff_decoder.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace caps {
+namespace {
+
+// No single block of libtiff's own may be larger.
+constexpr tmsize_t kMaxLibraryBlock = 64 << 20;
+
+std::uint8_t OverBackground(std::uint32_t premultiplied, std::uint32_t alpha, unsigned background) {
+  unsigned value = premultiplied + (background * (255 - alpha) + 127) / 255;
+  return static_cast<std::uint8_t>(value > 255 ? 255 : value);
+}
+
+}  // namespace
+
+TiffDecoder::TiffDecoder(ByteSource source, MemoryBudget& budget) : source_(std::move(source)), budget_(budget) {}
+
+TiffDecoder::~TiffDecoder() {
+  if (imageBegun_) TIFFRGBAImageEnd(&image_);
+  if (tiff_) TIFFClose(tiff_);
+}
+
+tmsize_t TiffDecoder::Read(thandle_t handle, void* into, tmsize_t length) {
+  auto* decoder = static_cast<TiffDecoder*>(handle);
+  if (length <= 0) return 0;
+  std::size_t got = decoder->source_.ReadAt(decoder->position_, into, static_cast<std::size_t>(length));
+  decoder->position_ += got;
+  return static_cast<tmsize_t>(got);
+}
+
+tmsize_t TiffDecoder::Write(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t TiffDecoder::Seek(thandle_t handle, toff_t offset, int whence) {
+  auto* decoder = static_cast<TiffDecoder*>(handle);
+  switch (whence) {
+    case SEEK_SET: decoder->position_ = offset; break;
+    case SEEK_CUR: decoder->position_ += offset; break;
+    case SEEK_END: decoder->position_ = decoder->source_.Size() + offset; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  return decoder->position_;
+}
+
+int TiffDecoder::Close(thandle_t) { return 0; }
+toff_t TiffDecoder::Size(thandle_t handle) { return static_cast<TiffDecoder*>(handle)->source_.Size(); }
+int TiffDecoder::Map(thandle_t, void**, toff_t*) { return 0; }
+void TiffDecoder::Unmap(thandle_t, void*, toff_t) {}
+int TiffDecoder::IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+CapsResult TiffDecoder::ReadHeader(ImageSize* size) {
+  if (tiff_) return CERR_ILLEGAL_CALL;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return CERR_MEMORY_ALLOCATION_FAILED;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryBlock);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, IgnoreMessage, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
+  tiff_ = TIFFClientOpenExt("image", "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!tiff_) return CERR_CORRUPT_DATA;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
+    return CERR_CORRUPT_DATA;
+  }
+  CapsResult checked = CheckSourceSize(width, height);
+  if (checked != CERR_OK) return checked;
+  char message[1024];
+  if (!TIFFRGBAImageOK(tiff_, message)) return CERR_UNSUPPORTED_IMAGE;
+  width_ = width;
+  height_ = height;
+  size->width = width;
+  size->height = height;
+  return CERR_OK;
+}
+
+CapsResult TiffDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
+  if (!tiff_ || started_) return CERR_ILLEGAL_CALL;
+  char message[1024];
+  if (!TIFFRGBAImageBegin(&image_, tiff_, 1, message)) return CERR_UNSUPPORTED_IMAGE;
+  imageBegun_ = true;
+  image_.req_orientation = ORIENTATION_TOPLEFT;
+  std::uint32_t rows = 0;
+  if (TIFFIsTiled(tiff_) ? !TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &rows)
+                         : !TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
+    return CERR_CORRUPT_DATA;
+  }
+  bandRows_ = rows == 0 || rows > height_ ? height_ : rows;
+  CapsResult result = band_.Allocate(budget_, std::size_t{width_} * bandRows_);
+  if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
+  if (result != CERR_OK) return result;
+  decoded->width = width_;
+  decoded->height = height_;
+  started_ = true;
+  return CERR_OK;
+}
+
+CapsResult TiffDecoder::Step(RowReceiver& receiver, bool* finished) {
+  *finished = false;
+  if (!started_) return CERR_ILLEGAL_CALL;
+  if (nextRow_ >= height_) {
+    *finished = true;
+    return CERR_OK;
+  }
+  std::uint32_t rows = height_ - nextRow_ < bandRows_ ? height_ - nextRow_ : bandRows_;
+  image_.row_offset = static_cast<int>(nextRow_);
+  image_.col_offset = 0;
+  if (!TIFFRGBAImageGet(&image_, band_.data(), width_, rows)) return CERR_CORRUPT_DATA;
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    const std::uint32_t* pixels = band_.data() + std::size_t{width_} * row;
+    std::uint8_t* out = rgb_.data();
+    for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+      std::uint32_t pixel = pixels[x];
+      std::uint32_t alpha = TIFFGetA(pixel);
+      out[0] = OverBackground(TIFFGetR(pixel), alpha, kBackgroundRed);
+      out[1] = OverBackground(TIFFGetG(pixel), alpha, kBackgroundGreen);
+      out[2] = OverBackground(TIFFGetB(pixel), alpha, kBackgroundBlue);
+    }
+    if (!receiver.TakeRow(nextRow_ + row, rgb_.data())) {
+      nextRow_ = height_;
+      *finished = true;
+      return CERR_OK;
+    }
+  }
+  nextRow_ += rows;
+  if (nextRow_ == height_) *finished = true;
+  return CERR_OK;
+}
+
+}  // namespace caps

@@ -1,0 +1,175 @@
+// Sessions, targets and renders for the kit's tests, and memory hooks that count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+
+#include "caps/caps.h"
+#include "kit_images.h"
+
+namespace kit_test {
+
+struct SessionDeleter {
+  void operator()(CapsSession* session) const { CapsSessionDestroy(session); }
+};
+using Session = std::unique_ptr<CapsSession, SessionDeleter>;
+
+struct TaskDeleter {
+  void operator()(CapsTask* task) const { CapsTaskDestroy(task); }
+};
+using Task = std::unique_ptr<CapsTask, TaskDeleter>;
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+  return out << "(" << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << ")";
+}
+
+// A session on bytes that stay with the caller (and must outlive the session);
+// null when the kit refuses them, with the result in *result.
+Session OpenBytes(Bytes&& temporary, int format, CapsResult* result = nullptr) = delete;
+inline Session OpenBytes(const Bytes& bytes, int format, CapsResult* result = nullptr) {
+  CapsBuffer buffer{static_cast<std::uint32_t>(bytes.size()), const_cast<std::uint8_t*>(bytes.data())};
+  CapsSession* session = nullptr;
+  CapsResult got = CapsSessionCreateFromBuffer(&buffer, format, &session);
+  if (result) *result = got;
+  return Session(session);
+}
+
+inline std::uint16_t To565(Rgb colour) {
+  return static_cast<std::uint16_t>((colour.r * 31 + 127) / 255 << 11 | (colour.g * 63 + 127) / 255 << 5 |
+                                    (colour.b * 31 + 127) / 255);
+}
+
+inline Rgb From565(std::uint16_t word) {
+  return Rgb{static_cast<std::uint8_t>(((word >> 11) * 255 + 15) / 31),
+             static_cast<std::uint8_t>((((word >> 5) & 0x3F) * 255 + 31) / 63),
+             static_cast<std::uint8_t>(((word & 0x1F) * 255 + 15) / 31)};
+}
+
+inline bool Near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// An RGB565 render target (colour mode 33) with its own pixel block. Bytes outside
+// the pixels (the stride's padding and a guard area after the block) are set to a
+// marker, so that a test sees whether a render wrote where it should not.
+class Target {
+ public:
+  static constexpr std::uint8_t kMarker = 0xA5;
+  static constexpr std::size_t kGuardBytes = 64;
+
+  Target(std::uint32_t width, std::uint32_t height, std::uint32_t stride = 0)
+      : width_(width), height_(height), stride_(stride ? stride : (2 * width + 3) / 4 * 4),
+        bytes_(std::size_t{stride_} * height + kGuardBytes, kMarker) {
+    buffer_ = CapsBuffer{static_cast<std::uint32_t>(std::size_t{stride_} * height), bytes_.data()};
+    image_ = CapsRawImage{&buffer_, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                          static_cast<std::int32_t>(stride_), CAPS_COLOUR_RGB565};
+  }
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  CapsRawImage* Raw() { return &image_; }
+  std::uint16_t Word(std::uint32_t x, std::uint32_t y) const {
+    std::size_t at = std::size_t{stride_} * y + x * 2;
+    return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+  }
+  Rgb At(std::uint32_t x, std::uint32_t y) const { return From565(Word(x, y)); }
+  // True when no byte outside the pixels changed.
+  bool PaddingUntouched() const {
+    for (std::uint32_t y = 0; y < height_; ++y)
+      for (std::size_t at = std::size_t{stride_} * y + width_ * 2; at < std::size_t{stride_} * (y + 1); ++at)
+        if (bytes_[at] != kMarker) return false;
+    for (std::size_t at = std::size_t{stride_} * height_; at < bytes_.size(); ++at)
+      if (bytes_[at] != kMarker) return false;
+    return true;
+  }
+  std::uint32_t Width() const { return width_; }
+  std::uint32_t Height() const { return height_; }
+
+ private:
+  std::uint32_t width_, height_, stride_;
+  Bytes bytes_;
+  CapsBuffer buffer_{};
+  CapsRawImage image_{};
+};
+
+// Renders at once.
+inline CapsResult Render(CapsSession* session, Target& target) {
+  return CapsSessionRenderToRawImage(session, target.Raw(), 1, nullptr);
+}
+
+// Renders through a task; *steps receives the number of CapsTaskStep calls.
+inline CapsResult RenderStepped(CapsSession* session, Target& target, int* steps = nullptr) {
+  CapsTask* raw = nullptr;
+  CapsResult result = CapsSessionRenderToRawImage(session, target.Raw(), 1, &raw);
+  if (result != CERR_OK) return result;
+  Task task(raw);
+  int count = 0;
+  do {
+    result = CapsTaskStep(task.get());
+    ++count;
+  } while (result == CERR_OK);
+  if (steps) *steps = count;
+  return result == CRES_TASK_COMPLETE ? CERR_OK : result;
+}
+
+// Hook memory with a count of live bytes and blocks, and an optional failure of the
+// n-th allocation from now.
+class CountingHooks {
+ public:
+  static void Install() { CapsSetMemoryHooks(Allocate, Free); }
+  static void Uninstall() { CapsSetMemoryHooks(nullptr, nullptr); }
+  static std::int64_t LiveBytes() { return live_.load(); }
+  static std::int64_t LiveBlocks() { return blocks_.load(); }
+  static std::int64_t PeakBytes() { return peak_.load(); }
+  static std::int64_t Allocations() { return allocations_.load(); }
+  static void ResetPeak() { peak_.store(live_.load()); }
+  // The n-th allocation from now (1: the next) fails; 0: none fails.
+  static void FailAllocation(std::int64_t n) { failAt_.store(n ? allocations_.load() + n : 0); }
+
+ private:
+  struct Header {
+    std::uint32_t size;
+    std::uint32_t magic;
+    std::uint64_t padding;
+  };
+  static constexpr std::uint32_t kMagic = 0xCA75B10C;
+
+  static void* Allocate(std::uint32_t size) {
+    std::int64_t count = ++allocations_;
+    if (failAt_.load() && count == failAt_.load()) return nullptr;
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (!header) return nullptr;
+    *header = Header{size, kMagic, 0};
+    std::int64_t now = live_ += size;
+    ++blocks_;
+    std::int64_t peak = peak_.load();
+    while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+    }
+    return header + 1;
+  }
+  static void Free(void* block) {
+    if (!block) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    if (header->magic != kMagic) std::abort();  // not a block of these hooks
+    header->magic = 0;
+    live_ -= header->size;
+    --blocks_;
+    std::free(header);
+  }
+
+  static inline std::atomic<std::int64_t> live_{0};
+  static inline std::atomic<std::int64_t> blocks_{0};
+  static inline std::atomic<std::int64_t> peak_{0};
+  static inline std::atomic<std::int64_t> allocations_{0};
+  static inline std::atomic<std::int64_t> failAt_{0};
+};
+
+}  // namespace kit_test

@@ -1,0 +1,206 @@
+// PNG sessions: every colour type and bit depth, alpha over the white background,
+// interlacing, damage and size limits.
+#include <gtest/gtest.h>
+
+#include "kit_render.h"
+
+namespace kit_test {
+namespace {
+
+struct PngCase {
+  const char* name;
+  PngOptions options;
+  // Colour of pixel (x, y) as written, and as the kit must show it (8 bits a channel).
+  std::function<Rgb(std::uint32_t, std::uint32_t)> written;
+  std::function<Rgb(std::uint32_t, std::uint32_t)> shown;
+};
+
+Rgb Grey(std::uint8_t level) { return Rgb{level, level, level}; }
+
+// Grey levels a depth can hold exactly, in 8 bits.
+std::function<Rgb(std::uint32_t, std::uint32_t)> GreyRamp(int depth) {
+  return [depth](std::uint32_t x, std::uint32_t y) {
+    int levels = 1 << depth;
+    int level = static_cast<int>((x + y * 3) % levels);
+    return Grey(static_cast<std::uint8_t>(level * 255 / (levels - 1)));
+  };
+}
+
+const std::vector<Rgb> kColours = {kRed, kGreen, kBlue, kYellow, kWhite, kBlack, kMagenta, kCyan};
+
+Rgb Colourful(std::uint32_t x, std::uint32_t y) { return kColours[(x / 3 + y / 2) % kColours.size()]; }
+
+PngOptions Options(int colourType, int depth, bool interlaced = false) {
+  PngOptions options;
+  options.colourType = colourType;
+  options.bitDepth = depth;
+  options.interlaced = interlaced;
+  return options;
+}
+
+PngOptions PaletteOptions(int depth, bool interlaced = false) {
+  PngOptions options = Options(PNG_COLOR_TYPE_PALETTE, depth, interlaced);
+  options.palette.assign(kColours.begin(), kColours.begin() + std::min<std::size_t>(kColours.size(), 1u << depth));
+  return options;
+}
+
+Rgb PaletteColour(int depth, std::uint32_t x, std::uint32_t y) {
+  std::size_t count = std::min<std::size_t>(kColours.size(), 1u << depth);
+  return kColours[(x + y) % count];
+}
+
+PngOptions WithAlpha(PngOptions options) {
+  options.alpha = [](std::uint32_t x, std::uint32_t) -> std::uint8_t { return x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128; };
+  return options;
+}
+
+// Over white: alpha 0 shows white, 255 the colour, 128 halfway.
+Rgb OverWhite(Rgb colour, std::uint32_t x) {
+  auto mix = [](int value, int alpha) { return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); };
+  int alpha = x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128;
+  return Rgb{mix(colour.r, alpha), mix(colour.g, alpha), mix(colour.b, alpha)};
+}
+
+std::vector<PngCase> Cases() {
+  std::vector<PngCase> cases;
+  for (int depth : {8, 16}) {
+    cases.push_back({depth == 8 ? "rgb8" : "rgb16", Options(PNG_COLOR_TYPE_RGB, depth), Colourful, Colourful});
+    auto shownRgba = [](std::uint32_t x, std::uint32_t y) { return OverWhite(Colourful(x, y), x); };
+    cases.push_back({depth == 8 ? "rgba8" : "rgba16", WithAlpha(Options(PNG_COLOR_TYPE_RGB_ALPHA, depth)), Colourful, shownRgba});
+    auto greyOf = [](std::uint32_t x, std::uint32_t y) { return Grey(static_cast<std::uint8_t>((x * 16 + y) & 0xFF)); };
+    auto shownGreyAlpha = [greyOf](std::uint32_t x, std::uint32_t y) { return OverWhite(greyOf(x, y), x); };
+    cases.push_back({depth == 8 ? "greyalpha8" : "greyalpha16", WithAlpha(Options(PNG_COLOR_TYPE_GRAY_ALPHA, depth)), greyOf,
+                     shownGreyAlpha});
+  }
+  const char* greyNames[] = {"", "grey1", "grey2", "", "grey4", "", "", "", "grey8"};
+  for (int depth : {1, 2, 4, 8}) cases.push_back({greyNames[depth], Options(PNG_COLOR_TYPE_GRAY, depth), GreyRamp(depth), GreyRamp(depth)});
+  cases.push_back({"grey16", Options(PNG_COLOR_TYPE_GRAY, 16), GreyRamp(8), GreyRamp(8)});
+  const char* paletteNames[] = {"", "palette1", "palette2", "", "palette4", "", "", "", "palette8"};
+  for (int depth : {1, 2, 4, 8}) {
+    auto colour = [depth](std::uint32_t x, std::uint32_t y) { return PaletteColour(depth, x, y); };
+    cases.push_back({paletteNames[depth], PaletteOptions(depth), colour, colour});
+  }
+  PngOptions transparent = PaletteOptions(2);
+  transparent.paletteAlpha = {255, 0, 255, 255};  // the second entry, green, is transparent
+  auto paletteColour = [](std::uint32_t x, std::uint32_t y) { return PaletteColour(2, x, y); };
+  cases.push_back({"palette2transparent", transparent, paletteColour, [paletteColour](std::uint32_t x, std::uint32_t y) {
+                     Rgb colour = paletteColour(x, y);
+                     return colour == kGreen ? kWhite : colour;
+                   }});
+  cases.push_back({"interlacedrgb8", Options(PNG_COLOR_TYPE_RGB, 8, true), Colourful, Colourful});
+  auto colour4 = [](std::uint32_t x, std::uint32_t y) { return PaletteColour(4, x, y); };
+  cases.push_back({"interlacedpalette4", PaletteOptions(4, true), colour4, colour4});
+  cases.push_back({"interlacedgreyalpha16", WithAlpha(Options(PNG_COLOR_TYPE_GRAY_ALPHA, 16, true)),
+                   GreyRamp(8), [](std::uint32_t x, std::uint32_t y) { return OverWhite(GreyRamp(8)(x, y), x); }});
+  return cases;
+}
+
+class PngCaseTest : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngCaseTest, EveryPixelArrivesAsWritten) {
+  const std::uint32_t width = 37, height = 23;  // odd sizes: partial bytes and interlace passes
+  Image image = Filled(width, height, GetParam().written);
+  Bytes png = EncodePng(image, GetParam().options);
+  Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+  ASSERT_TRUE(session);
+  std::int32_t w = 0, h = 0;
+  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &w, &h), CERR_OK);
+  EXPECT_EQ(w, 37);
+  EXPECT_EQ(h, 23);
+  Target target(width, height);
+  ASSERT_EQ(Render(session.get(), target), CERR_OK);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      ASSERT_EQ(target.Word(x, y), To565(GetParam().shown(x, y))) << x << "," << y << " expected " << GetParam().shown(x, y)
+                                                                   << " got " << target.At(x, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourTypes, PngCaseTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+Image TopRedBottomBlue(std::uint32_t width, std::uint32_t height) {
+  return Filled(width, height, [height](std::uint32_t, std::uint32_t y) { return y < height / 2 ? kRed : kBlue; });
+}
+
+TEST(PngTest, ATruncatedImageShowsItsRowsAndWhiteBelow) {
+  Image noise = Filled(200, 200, [](std::uint32_t x, std::uint32_t y) {
+    std::uint32_t value = (x * 2654435761u) ^ (y * 40503u);
+    return Rgb{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16)};
+  });
+  Bytes png = EncodePng(noise);
+  png.resize(png.size() / 3);
+  Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+  ASSERT_TRUE(session);
+  Target target(200, 200);
+  ASSERT_EQ(Render(session.get(), target), CERR_OK);
+  for (std::uint32_t x = 0; x < 200; ++x) ASSERT_EQ(target.Word(x, 2), To565(noise.At(x, 2)));
+  for (std::uint32_t x = 0; x < 200; ++x) ASSERT_EQ(target.Word(x, 199), 0xFFFF);
+}
+
+TEST(PngTest, AnInterlacedImageCutShortShowsThePassesItHolds) {
+  // Every eighth pixel of every eighth row (the first pass) red above, blue below;
+  // noise elsewhere, so that the data is large.
+  Image image = Filled(256, 256, [](std::uint32_t x, std::uint32_t y) {
+    if (x % 8 == 0 && y % 8 == 0) return y < 128 ? kRed : kBlue;
+    std::uint32_t noise = (x * 2654435761u) ^ (y * 40503u);
+    return Rgb{static_cast<std::uint8_t>(noise), static_cast<std::uint8_t>(noise >> 8), static_cast<std::uint8_t>(noise >> 16)};
+  });
+  Bytes png = EncodePng(image, Options(PNG_COLOR_TYPE_RGB, 8, true));
+  png.resize(png.size() * 2 / 3);
+  Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+  ASSERT_TRUE(session);
+  Target target(256, 256);
+  ASSERT_EQ(Render(session.get(), target), CERR_OK);
+  EXPECT_EQ(target.At(0, 0), kRed);
+  EXPECT_EQ(target.At(8, 200), kBlue);
+}
+
+TEST(PngTest, NoImageDataFailsTheRender) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16));
+  png.resize(33 + 8);  // signature and header chunk, and a little more
+  Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+  ASSERT_TRUE(session);
+  Target target(16, 16);
+  EXPECT_EQ(Render(session.get(), target), CERR_CORRUPT_DATA);
+}
+
+TEST(PngTest, ADamagedHeaderIsRefused) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16));
+  png[20] ^= 1;  // the height, without mending the CRC
+  CapsResult result = nullptr;
+  EXPECT_FALSE(OpenBytes(png, CAPS_FORMAT_PNG, &result));
+  EXPECT_EQ(result, CERR_CORRUPT_DATA);
+  Bytes jpeg = EncodeJpeg(TopRedBottomBlue(16, 16));
+  EXPECT_FALSE(OpenBytes(jpeg, CAPS_FORMAT_PNG, &result));
+  EXPECT_EQ(result, CERR_CORRUPT_DATA);
+}
+
+TEST(PngTest, HugeDimensionsFailWhenTheSessionIsMade) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16));
+  for (auto [width, height] : {std::pair{100000u, 100000u}, std::pair{30000u, 30000u}, std::pair{70000u, 10u}}) {
+    SetPngSize(png, width, height);
+    CapsResult result = nullptr;
+    EXPECT_FALSE(OpenBytes(png, CAPS_FORMAT_PNG, &result));
+    EXPECT_EQ(result, CERR_IMAGE_TOO_LARGE) << width << "x" << height;
+  }
+}
+
+// 16000 x 8000 is within the pixel bound, but an interlaced image is assembled
+// whole: 384 MB, beyond the decoding memory bound.
+TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
+  SetPngSize(png, 16000, 8000);
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    CountingHooks::ResetPeak();
+    Target target(64, 32);
+    EXPECT_EQ(Render(session.get(), target), CERR_MEMORY_LIMIT_EXCEEDED);
+    EXPECT_LT(CountingHooks::PeakBytes(), 1 << 20);
+  }
+  CountingHooks::Uninstall();
+}
+
+}  // namespace
+}  // namespace kit_test
