@@ -102,7 +102,8 @@ bool IsAnimatedGifData(const BYTE* data, std::size_t size) {
 }
 
 bool IsAnimatedGif(LPCWSTR path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD size = GetFileSize(file, nullptr);
   if (size == INVALID_FILE_SIZE || size < kHeaderBytes) {  // too short to hold a GIF header
