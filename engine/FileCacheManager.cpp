@@ -86,7 +86,14 @@ SYSTEMTIME FileCacheManager::MakeTimeStamp() {
   GetSystemTime(&stamp);
   if (CompareSystemTime(&stamp, &m_LastTime) <= 0) {
     stamp = m_LastTime;
-    stamp.wMilliseconds = static_cast<WORD>(stamp.wMilliseconds + 1);  // no carry into the seconds
+    // No carry into the seconds, so values above 999 occur; only a field that would
+    // wrap to 0 carries, or the stamps would fall back and the time table lose its order.
+    if (stamp.wMilliseconds == 0xFFFF) {
+      stamp.wMilliseconds = 0;
+      ++stamp.wSecond;
+    } else {
+      ++stamp.wMilliseconds;
+    }
   }
   m_LastTime = stamp;
   return stamp;

@@ -114,6 +114,15 @@ TEST_F(FileCacheManagerTest, StampsRiseByOneMillisecondWhenTheClockDoesNot) {
   ExpectConsistent(*table_);
 }
 
+TEST_F(FileCacheManagerTest, StampsKeepRisingPastTheMillisecondsField) {
+  // More uses within one millisecond of the clock than the 16-bit field can count.
+  Add(1);
+  Add(2);
+  for (int i = 0; i < 70000; ++i) ASSERT_TRUE(manager_.Modify(KeyFor(i % 2 + 1).c_str())) << i;
+  EXPECT_EQ(table_->header.lastTime.wSecond, 1);
+  ExpectConsistent(*table_);
+}
+
 TEST_F(FileCacheManagerTest, LaterClockGivesItsOwnTime) {
   platform::testing::AdvanceTestClock(1500);
   Add(1);
