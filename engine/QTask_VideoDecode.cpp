@@ -1,0 +1,235 @@
+#include "engine/QTask_VideoDecode.h"
+
+#include "DebLog/DebLog.h"
+#include "engine/ShareImageCacher.h"
+#include "engine/ZAVVideoThumnail.h"
+#include "engine/caps/ErrorLocation.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+
+namespace {
+
+constexpr LPCWSTR kSourceName = u".\\QTask_VideoDecode";
+
+// The request of a cache lookup and the limits a new entry is saved with.
+constexpr LONG kLookupLimit = 128;
+constexpr LONG kSaveLimit = 512;
+
+enum VideoDecodeState : DWORD {
+  kOpenSourceFile = 0,
+  kLookUpCache = 1,
+  kOpenCachedPicture = 2,
+  kGrabThumbnail = 3,
+  kOpenThumbnail = 4,
+  kPrepareOutput = 5,
+  kStartRender = 6,
+  kStepRender = 7,
+  kEndRender = 8,
+  kSaveNewPicture = 9,
+};
+
+DWORD RowStride(DWORD width) { return (2 * width + 3) & ~3u; }
+
+}  // namespace
+
+QTask_VideoDecode::~QTask_VideoDecode() { Reset(); }
+
+void QTask_VideoDecode::Reset() {
+  m_State = kOpenSourceFile;
+  ReleaseCapsTask(&m_Task);
+  m_Session.Close();
+  m_BitmapInfo = BITMAP{};
+  if (m_Bitmap) {
+    DeleteObject(m_Bitmap);
+    m_Bitmap = nullptr;
+  }
+  m_SourceBuffer = CapsBuffer{};
+  m_SourceImage = CapsRawImage{};
+  m_TargetImage = CapsRawImage{};
+  m_Thumbnailer = nullptr;
+  QTask::Reset();
+}
+
+int QTask_VideoDecode::Step() {
+  switch (m_State) {
+    case kOpenSourceFile: return OpenSourceFile();
+    case kLookUpCache: return LookUpCache();
+    case kOpenCachedPicture: return OpenCachedPicture();
+    case kGrabThumbnail: return GrabThumbnail();
+    case kOpenThumbnail: return OpenThumbnail();
+    case kPrepareOutput: return PrepareOutput();
+    case kStartRender: return StartRender();
+    case kStepRender: return StepRender();
+    case kEndRender: return EndRender();
+    case kSaveNewPicture: return SaveNewPicture();
+    default:
+      DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+      return 0;
+  }
+}
+
+int QTask_VideoDecode::Fail() {
+  m_Result = kResultFailed;
+  return 0;
+}
+
+int QTask_VideoDecode::OpenSourceFile() {
+  HANDLE file = CreateFileW(m_Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DEBLOG(u"elog %s %s %d", m_Path, kSourceName, __LINE__);
+    DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+    return Fail();
+  }
+  const BOOL haveTime = GetFileTime(file, nullptr, nullptr, &m_LastWriteTime);
+  CloseHandle(file);
+  if (!haveTime) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  m_State = m_Cacher ? kLookUpCache : kGrabThumbnail;
+  return 1;
+}
+
+int QTask_VideoDecode::LookUpCache() {
+  m_CacheInfo.qualityLevel = 0;
+  m_CacheInfo.limitWidth = kLookupLimit;
+  m_CacheInfo.limitHeight = kLookupLimit;
+  if (m_Cacher->GetImageCache(m_Path, m_LastWriteTime, m_CacheInfo)) {
+    m_State = kOpenCachedPicture;
+  } else {
+    m_NeedSave = 1;
+    m_State = kGrabThumbnail;
+  }
+  return 1;
+}
+
+int QTask_VideoDecode::OpenCachedPicture() {
+  // An entry too large for the output block cannot be rendered into it: it counts as
+  // a miss, and a new thumbnail replaces it.
+  if (!OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) {
+    DEBLOG(u"Cache %d,%d does not fit the decode buffer", static_cast<int>(m_CacheInfo.cachedWidth),
+           static_cast<int>(m_CacheInfo.cachedHeight));
+    m_NeedSave = 1;
+    m_State = kGrabThumbnail;
+    return 1;
+  }
+  if (m_Session.OpenBuffer(m_CacheInfo.jpeg, CAPS_FORMAT_JPEG)) {
+    m_UsedCache = 1;
+    DEBLOG(u"Use Cache %d,%d %d,%d", static_cast<int>(m_CacheInfo.sourceWidth),
+           static_cast<int>(m_CacheInfo.sourceHeight), static_cast<int>(m_CacheInfo.cachedWidth),
+           static_cast<int>(m_CacheInfo.cachedHeight));
+    m_State = kPrepareOutput;
+  } else {
+    m_NeedSave = 1;
+    m_State = kGrabThumbnail;
+  }
+  return 1;
+}
+
+int QTask_VideoDecode::GrabThumbnail() {
+  if (!m_Thumbnailer) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  DWORD width = kThumbnailSide;
+  DWORD height = kThumbnailSide;
+  if (!m_Thumbnailer->GrabThumbnail(m_Path, &m_Bitmap, &width, &height)) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  if (!m_Bitmap) {
+    DEBLOG(u"CZAVVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
+    return Fail();
+  }
+  m_BitmapInfo = BITMAP{};
+  if (!GetObjectW(m_Bitmap, sizeof m_BitmapInfo, &m_BitmapInfo)) {
+    DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+    return Fail();
+  }
+  if (m_BitmapInfo.bmWidth == 0 || m_BitmapInfo.bmHeight == 0) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  m_CacheInfo.cachedWidth = kThumbnailSide;
+  m_CacheInfo.cachedHeight = kThumbnailSide;
+  m_CacheInfo.sourceWidth = static_cast<DWORD>(m_BitmapInfo.bmWidth);
+  m_CacheInfo.sourceHeight = static_cast<DWORD>(m_BitmapInfo.bmHeight);
+  m_State = kOpenThumbnail;
+  return 1;
+}
+
+int QTask_VideoDecode::OpenThumbnail() {
+  const BITMAP& bitmap = m_BitmapInfo;
+  m_SourceBuffer = CapsBuffer{static_cast<uint32_t>(bitmap.bmWidthBytes) * static_cast<uint32_t>(bitmap.bmHeight),
+                              static_cast<uint8_t*>(bitmap.bmBits)};
+  m_SourceImage = CapsRawImage{&m_SourceBuffer, bitmap.bmWidth, bitmap.bmHeight, bitmap.bmWidthBytes,
+                               bitmap.bmBitsPixel == 16 ? CAPS_COLOUR_RGB565_INPUT : CAPS_COLOUR_BGR888};
+  if (!m_Session.OpenRawImage(&m_SourceImage)) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  m_State = kPrepareOutput;
+  return 1;
+}
+
+int QTask_VideoDecode::PrepareOutput() {
+  CodecBuffer& output = m_CacheInfo.pixels;
+  const DWORD width = m_CacheInfo.cachedWidth;
+  const DWORD height = m_CacheInfo.cachedHeight;
+  if (output.notOwned) {
+    if (!OutputFits(width, height)) {
+      DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+      return Fail();
+    }
+    output.stride = RowStride(width);
+    output.size = output.stride * height;
+  } else if (!output.AllocateImage(width, height)) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  m_State = kStartRender;
+  return 1;
+}
+
+int QTask_VideoDecode::StartRender() {
+  CodecBuffer& output = m_CacheInfo.pixels;
+  m_TargetImage = CapsRawImage{output.AsCapsBuffer(), static_cast<int32_t>(m_CacheInfo.cachedWidth),
+                               static_cast<int32_t>(m_CacheInfo.cachedHeight), static_cast<int32_t>(output.stride),
+                               CAPS_COLOUR_RGB565};
+  if (!m_Session.Render(&m_TargetImage, &m_Task)) {
+    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    return Fail();
+  }
+  m_State = kStepRender;
+  return 1;
+}
+
+int QTask_VideoDecode::StepRender() {
+  const CapsResult result = CapsTaskStep(m_Task);
+  if (result == CERR_OK) return 1;  // more to render
+  if (result != CRES_TASK_COMPLETE) {
+    DEBLOG(u"elog %d %s %d", CapsResultNumber(result), kSourceName, __LINE__);
+    return Fail();
+  }
+  m_State = kEndRender;
+  return 1;
+}
+
+int QTask_VideoDecode::EndRender() {
+  ReleaseCapsTask(&m_Task);
+  m_Session.Close();
+  m_State = kSaveNewPicture;
+  return 1;
+}
+
+int QTask_VideoDecode::SaveNewPicture() {
+  if (m_Cacher && m_NeedSave) {
+    m_CacheInfo.qualityLevel = 0;
+    m_CacheInfo.limitWidth = kSaveLimit;
+    m_CacheInfo.limitHeight = kSaveLimit;
+    m_Cacher->SaveImageCache(m_Path, m_LastWriteTime, m_CacheInfo);
+  }
+  m_Result = kResultDone;
+  return 0;
+}
