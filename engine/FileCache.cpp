@@ -72,6 +72,8 @@ FileCache::~FileCache() {
 }
 
 bool FileCache::Init() {
+  // Without both mutexes the cache cannot be shared safely; the files stay untouched.
+  if (!m_WriterMutex || !m_TableMutex) return false;
   if (GetFileAttributesW(kMarkerPath) != INVALID_FILE_ATTRIBUTES) {
     DEBLOG(u"Abnormal closed. Re-construct file cache");
   } else if (InitFiles()) {
@@ -117,8 +119,6 @@ bool FileCache::InitFiles() {
 }
 
 bool FileCache::InitMapping(bool reset) {
-  // Both mutexes are needed from here on; without either the cache cannot be shared.
-  if (!m_WriterMutex || !m_TableMutex) return false;
   const DWORD wait = WaitForSingleObject(m_WriterMutex, INFINITE);
   if (wait != WAIT_OBJECT_0) {
     // An abandoned mutex is owned all the same; keeping it would stop every writer.
