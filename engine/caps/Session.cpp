@@ -2,16 +2,19 @@
 
 #include "engine/caps/ErrorLocation.h"
 
-bool CodecSession::ReadSourceSize(LPCWSTR pathForLog) {
+bool CodecSession::Fail(CapsResult result, LPCWSTR pathForLog) {
+  if (pathForLog != nullptr) CODEC_LOG_PATH(pathForLog, kSessionSource);
+  CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+  Close();
+  return false;
+}
+
+bool CodecSession::FinishOpen(CapsResult created, LPCWSTR pathForLog) {
+  if (created != CERR_OK) return Fail(created, pathForLog);
   int32_t width = 0;
   int32_t height = 0;
   const CapsResult result = CapsSessionGetSourceSize(session, &width, &height);
-  if (result != CERR_OK) {
-    if (pathForLog != nullptr) CODEC_LOG_PATH(pathForLog, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
+  if (result != CERR_OK) return Fail(result, pathForLog);
   sourceWidth = width;
   sourceHeight = height;
   return true;
@@ -19,86 +22,48 @@ bool CodecSession::ReadSourceSize(LPCWSTR pathForLog) {
 
 bool CodecSession::OpenFile(LPCWSTR path, int format) {
   Close();
-  const CapsResult result = CapsSessionCreateFromFile(path, format, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_PATH(path, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
-  return ReadSourceSize(path);
+  return FinishOpen(CapsSessionCreateFromFile(path, format, &session), path);
 }
 
 bool CodecSession::OpenBuffer(const CapsBuffer* encoded, int format) {
   Close();
-  const CapsResult result = CapsSessionCreateFromBuffer(encoded, format, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
-  return ReadSourceSize(nullptr);
+  return FinishOpen(CapsSessionCreateFromBuffer(encoded, format, &session), nullptr);
 }
 
 bool CodecSession::OpenFileWithSpmo(LPCWSTR path, int format) {
   Close();
-  CapsResult result = CapsSpmoCreateFromFile(path, &index);
+  const CapsResult result = CapsSpmoCreateFromFile(path, &index);
   if (result != CERR_OK) {
     DEBLOG(u"No Spmo. %d", CapsResultNumber(result));
     Close();
     return false;
   }
-  result = CapsSessionCreateFromFileWithSpmo(path, format, index, 1, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_PATH(path, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
-  return ReadSourceSize(path);
+  return FinishOpen(CapsSessionCreateFromFileWithSpmo(path, format, index, 1, &session), path);
 }
 
 bool CodecSession::OpenBufferWithSpmo(const CapsBuffer* encoded, int format) {
   Close();
-  CapsResult result = CapsSpmoCreateFromBuffer(encoded, &index);
-  if (result != CERR_OK) {
+  if (CapsSpmoCreateFromBuffer(encoded, &index) != CERR_OK) {
     Close();
     return false;
   }
-  result = CapsSessionCreateFromBufferWithSpmo(encoded, format, index, 1, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
-  return ReadSourceSize(nullptr);
+  return FinishOpen(CapsSessionCreateFromBufferWithSpmo(encoded, format, index, 1, &session), nullptr);
 }
 
 bool CodecSession::OpenExifThumbnail(LPCWSTR path, int format) {
   Close();
-  CapsResult result = CapsExifLoadThumbnailFromFile(path, &exifThumbnail);
+  const CapsResult result = CapsExifLoadThumbnailFromFile(path, &exifThumbnail);
   if (result != CERR_OK) {
     DEBLOG(u"No Exif thumbnail. %d", CapsResultNumber(result));
     Close();
     return false;
   }
-  result = CapsSessionCreateFromBuffer(exifThumbnail, format, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_PATH(path, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
-  return ReadSourceSize(path);
+  return FinishOpen(CapsSessionCreateFromBuffer(exifThumbnail, format, &session), path);
 }
 
 bool CodecSession::OpenRawImage(const CapsRawImage* image) {
   const CapsResult result = CapsSessionCreateFromRawImage(image, &session);
-  if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
-    Close();
-    return false;
-  }
+  if (result != CERR_OK) return Fail(result, nullptr);
   sourceWidth = image->width;
   sourceHeight = image->height;
   return true;

@@ -37,7 +37,10 @@ struct CodecSession {
   bool IsOpen() const { return session != nullptr; }
 
  private:
-  bool ReadSourceSize(LPCWSTR pathForLog);
+  // Logs the failure (with the path when given) and leaves the session closed.
+  bool Fail(CapsResult result, LPCWSTR pathForLog);
+  // Ends an open: the creation's result, then the source size.
+  bool FinishOpen(CapsResult created, LPCWSTR pathForLog);
 };
 
 // Destroys the holder's task, if any, and clears the holder.
