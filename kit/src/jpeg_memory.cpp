@@ -49,8 +49,15 @@ void* AllocateInPool(j_common_ptr cinfo, int poolId, std::size_t size) {
 
 void* AllocSmall(j_common_ptr cinfo, int poolId, size_t size) { return AllocateInPool(cinfo, poolId, size); }
 
-// Row pointers and rows in one block; each row rounded up to the alignment,
-// since libjpeg-turbo's SIMD code may touch the padding.
+// Sample rows are padded to twice the alignment, as libjpeg-turbo's own manager
+// pads them: its SIMD routines read and write whole vectors past a row's samples.
+constexpr std::size_t kSampleRowPadding = 2 * kBlockAlignment;
+
+std::size_t SampleRowBytes(JDIMENSION samplesPerRow) {
+  return (std::size_t{samplesPerRow} * sizeof(JSAMPLE) + kSampleRowPadding - 1) / kSampleRowPadding * kSampleRowPadding;
+}
+
+// Row pointers and rows in one block, each row starting aligned.
 void** AllocateRows(j_common_ptr cinfo, int poolId, std::size_t rowBytes, JDIMENSION rowCount) {
   rowBytes = RoundUp(rowBytes);
   std::size_t pointerBytes = RoundUp(std::size_t{rowCount} * sizeof(void*));
@@ -62,7 +69,7 @@ void** AllocateRows(j_common_ptr cinfo, int poolId, std::size_t rowBytes, JDIMEN
 }
 
 JSAMPARRAY AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rowCount) {
-  return reinterpret_cast<JSAMPARRAY>(AllocateRows(cinfo, poolId, std::size_t{samplesPerRow} * sizeof(JSAMPLE), rowCount));
+  return reinterpret_cast<JSAMPARRAY>(AllocateRows(cinfo, poolId, SampleRowBytes(samplesPerRow), rowCount));
 }
 
 JBLOCKARRAY AllocBlockArray(j_common_ptr cinfo, int poolId, JDIMENSION blocksPerRow, JDIMENSION rowCount) {
@@ -95,7 +102,7 @@ jvirt_barray_ptr RequestVirtualBlockArray(j_common_ptr cinfo, int poolId, boolea
 }
 
 std::size_t RowBytesOf(const JpegVirtualArray* array) {
-  return std::size_t{array->unitsPerRow} * (array->blocks ? sizeof(JBLOCK) : sizeof(JSAMPLE));
+  return array->blocks ? std::size_t{array->unitsPerRow} * sizeof(JBLOCK) : SampleRowBytes(array->unitsPerRow);
 }
 
 void RealizeVirtualArrays(j_common_ptr cinfo) {
