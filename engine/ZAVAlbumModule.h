@@ -4,6 +4,7 @@
 // "photo_radov_on" is 1; its destruction sets it to 0.
 #pragma once
 
+#include "engine/BitmapFile.h"
 #include "engine/IAlbumItemSource.h"
 #include "engine/KernelHandle.h"
 #include "engine/MediaItemArray.h"
@@ -33,6 +34,21 @@ class CZAVAlbumModule : public IAlbumItemSource {
 
   // The type of a file name, from the text after its last full stop.
   static MediaType GetMediaType(LPCWSTR path);
+
+  // A texture of the picture `path` as an in-memory BMP (counted; the caller frees it
+  // with CountedFree): from a JPEG's random-access index or Exif thumbnail, else the
+  // image cache entry, else the whole file, which is then saved to the cache. Its
+  // source size goes to m_SourceWidth and m_SourceHeight. False when no picture is built.
+  bool GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
+  // A 256 × 256 thumbnail of the video `path` as an in-memory BMP: the image cache
+  // entry, else the system video thumbnailer's, which is then saved to the cache.
+  bool GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
+
+  // Wraps a 16-bit pixel block into an in-memory BMP; a zero size gives a BMP without
+  // pixels. False, with the out values unset, when no block can be had.
+  static bool MakeBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** bitmapFile, DWORD* bitmapSize) {
+    return MakeAlbumBitmapFile(width, height, pixels, bitmapFile, bitmapSize);
+  }
 
   MediaItemArray* m_MediaItems = nullptr;  // null when its allocation failed
   KernelHandle* m_ListMutex = nullptr;     // "VISTOREL_MUTEX"; null when its allocation failed

@@ -1,0 +1,314 @@
+// CZAVAlbumModule::GetImageBitmap and CZAVAlbumModule::GetVideoThumbnail: a texture
+// built at once from a file named by path, handed out as an in-memory BMP.
+#include "DebLog/DebLog.h"
+#include "engine/ImageCacheInfo.h"
+#include "engine/TextureClasses.h"
+#include "engine/TextureResolutions.h"
+#include "engine/WhiteFrame.h"
+#include "engine/ZAVAlbumModule.h"
+#include "engine/caps/Buffer.h"
+#include "engine/caps/ErrorLocation.h"
+#include "engine/caps/Session.h"
+#include "foundation/BufferedFile.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/handles.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr LPCWSTR kSourceName = u".\\ZAVAlbumModule";
+constexpr LPCWSTR kAlbumKey = u"Software\\ZAV\\ZAVAlbum";
+
+constexpr LONG kLookupLimit = 128;
+constexpr LONG kSaveLimit = 512;
+constexpr DWORD kVideoThumbnailSide = 256;
+
+// "radov_no_exif_thumb" is read once per process, at the first JPEG without an index.
+// Plain values: only the UI thread builds pictures by path.
+bool g_exifSettingRead = false;
+bool g_exifThumbnailAllowed = true;
+
+void LogPath(LPCWSTR path, int line) { DEBLOG(u"elog %s %s %d", path, kSourceName, line); }
+
+// The clockwise rotation that the file's Exif orientation asks for.
+int ExifRotation(LPCWSTR path) {
+  CapsExif* exif = nullptr;
+  if (CapsExifOpenFromFile(path, &exif) != CERR_OK) return 0;
+  int32_t orientation = 1;
+  const bool haveOrientation = CapsExifGetOrientation(exif, &orientation) == CERR_OK;
+  CapsExifClose(exif);
+  if (!haveOrientation) return 0;
+  switch (orientation) {
+    case 3: return 180;
+    case 6: return 90;
+    case 8: return 270;
+    default: return 0;
+  }
+}
+
+// The file's last-write time, read through the buffered reader's handle; zero when the
+// file does not open.
+FILETIME LastWriteTimeOf(LPCWSTR path) {
+  FILETIME lastWrite = {0, 0};
+  BufferedFile file;
+  if (file.Open(path)) {
+    GetFileTime(file.GetHandle(), nullptr, nullptr, &lastWrite);
+    file.Close();
+  }
+  return lastWrite;
+}
+
+bool ExifThumbnailAllowed() {
+  if (!g_exifSettingRead) {
+    DWORD noExifThumbnail = 0;
+    if (SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, kAlbumKey, u"radov_no_exif_thumb", &noExifThumbnail)) &&
+        noExifThumbnail == 1) {
+      g_exifThumbnailAllowed = false;
+    }
+    g_exifSettingRead = true;
+  }
+  return g_exifThumbnailAllowed;
+}
+
+// A cache descriptor that gives back its JPEG and pixels on every path.
+struct LocalCacheInfo {
+  ImageCacheInfo info = {};
+  ~LocalCacheInfo() { info.Reset(); }
+};
+
+// A thumbnail bitmap deleted on every path.
+struct OwnedBitmap {
+  HBITMAP handle = nullptr;
+  ~OwnedBitmap() {
+    if (handle) DeleteObject(handle);
+  }
+};
+
+CapsRawImage RenderTarget(CodecBuffer& pixels, DWORD width, DWORD height) {
+  return CapsRawImage{pixels.AsCapsBuffer(), static_cast<int32_t>(width), static_cast<int32_t>(height),
+                      static_cast<int32_t>(pixels.stride), CAPS_COLOUR_RGB565};
+}
+
+void PrepareSave(ImageCacheInfo& info, DWORD sourceWidth, DWORD sourceHeight, DWORD width, DWORD height) {
+  info.qualityLevel = 0;
+  info.limitWidth = kSaveLimit;
+  info.limitHeight = kSaveLimit;
+  info.sourceWidth = sourceWidth;
+  info.sourceHeight = sourceHeight;
+  info.cachedWidth = width;
+  info.cachedHeight = height;
+}
+
+bool LookUpCache(ShareImageCacher& cacher, LPCWSTR path, const FILETIME& lastWrite, ImageCacheInfo& info,
+                 CodecSession& session) {
+  info.qualityLevel = 0;
+  info.limitWidth = kLookupLimit;
+  info.limitHeight = kLookupLimit;
+  return cacher.GetImageCache(path, lastWrite, info) && info.jpeg && session.OpenBuffer(info.jpeg, CAPS_FORMAT_JPEG);
+}
+
+}  // namespace
+
+bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize) {
+  const DWORD startTick = GetTickCount();
+  DEBLOG(u"GIB %s", path);
+  m_SourceWidth = 0;
+  m_SourceHeight = 0;
+
+  int format = 0;
+  if (!CodecSession::GetFileFormat(path, &format)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+  const int rotation = ExifRotation(path);
+
+  // Declared before the session, which reads their bytes in place and closes first.
+  LocalCacheInfo cache;
+  CodecBuffer fileBytes = {};
+  CodecSession session = {};
+  FILETIME lastWrite = {0, 0};
+  bool usedCache = false;
+  bool needSave = false;
+
+  if (format == CAPS_FORMAT_JPEG) session.OpenFileWithSpmo(path, format);
+  if (format == CAPS_FORMAT_JPEG && !session.IsOpen() && ExifThumbnailAllowed()) {
+    session.OpenExifThumbnail(path, format);
+  }
+  if (!session.IsOpen()) {
+    lastWrite = LastWriteTimeOf(path);
+    if (LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session)) {
+      if (cache.info.cachedWidth > DWORD{kSaveLimit} || cache.info.cachedHeight > DWORD{kSaveLimit}) {
+        // No texture is larger than the save limits: such an entry is damaged or foreign.
+        DEBLOG(u"GIB Cache %d,%d is larger than any texture, not used", static_cast<int>(cache.info.cachedWidth),
+               static_cast<int>(cache.info.cachedHeight));
+        session.Close();
+      } else {
+        usedCache = true;
+        DEBLOG(u"GIB Use Cache %d,%d %d,%d", static_cast<int>(cache.info.sourceWidth),
+               static_cast<int>(cache.info.sourceHeight), static_cast<int>(cache.info.cachedWidth),
+               static_cast<int>(cache.info.cachedHeight));
+      }
+    }
+  }
+  if (!session.IsOpen()) {
+    needSave = true;
+    if (fileBytes.LoadFile(path)) session.OpenBuffer(fileBytes.AsCapsBuffer(), format);
+  }
+  if (!session.IsOpen() && !session.OpenFile(path, format)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+
+  const CapsResult option = CapsSessionSetDecoderOption(session.session, 0);
+  if (option != CERR_OK) DEBLOG(u"elog %d %s %d", CapsResultNumber(option), kSessionSource, __LINE__);
+
+  if (usedCache) {
+    m_SourceWidth = cache.info.sourceWidth;
+    m_SourceHeight = cache.info.sourceHeight;
+  } else if (rotation == 90 || rotation == 270) {
+    m_SourceWidth = static_cast<DWORD>(session.sourceHeight);
+    m_SourceHeight = static_cast<DWORD>(session.sourceWidth);
+  } else {
+    m_SourceWidth = static_cast<DWORD>(session.sourceWidth);
+    m_SourceHeight = static_cast<DWORD>(session.sourceHeight);
+  }
+  if (m_SourceWidth == 0 || m_SourceHeight == 0) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+
+  TextureSize texture{cache.info.cachedWidth, cache.info.cachedHeight};
+  if (!usedCache) {
+    const CapsResult mode = CapsSessionSetRenderMode(session.session, 0);
+    if (mode != CERR_OK) DEBLOG(u"elog %d %s %d", CapsResultNumber(mode), kSessionSource, __LINE__);
+    if (rotation != 0) {
+      if (session.BeginRotation()) {
+        session.Rotate(rotation);
+        CapsRotationEnd(session.session);
+      } else {
+        LogPath(path, __LINE__);
+      }
+    }
+    const float aspect = SourceAspect(m_SourceWidth, m_SourceHeight);
+    const AspectClass aspectClass = ClassifyAspect(aspect, kPictureByPathClasses);
+    if (aspectClass.needsCrop) {
+      const CropRect crop = ComputeCrop(m_SourceWidth, m_SourceHeight, aspectClass);
+      if (CapsCropAdd(session.session, crop.x, crop.y, crop.width, crop.height) != CERR_OK) {
+        DEBLOG(u"elog %s %d", kSessionSource, __LINE__);
+        LogPath(path, __LINE__);
+      }
+    }
+    texture = ComputeTextureSize(aspectClass, aspect, GetTextureResolutions());
+  }
+
+  CodecBuffer& pixels = cache.info.pixels;
+  if (!pixels.AllocateImage(texture.width, texture.height)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+  const CapsRawImage target = RenderTarget(pixels, texture.width, texture.height);
+  if (!session.Render(&target, nullptr)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+  if (!usedCache && needSave) {
+    PrepareSave(cache.info, m_SourceWidth, m_SourceHeight, texture.width, texture.height);
+    m_ImageCacher.SaveImageCache(path, lastWrite, cache.info);
+  }
+  DrawWhiteFrame(pixels.data, texture.width, texture.height);
+
+  const DWORD buildTick = GetTickCount();
+  if (!MakeBitmapFile(texture.width, texture.height, pixels.data, bitmapFile, bitmapSize)) {
+    LogPath(path, __LINE__);
+    *bitmapFile = nullptr;
+    *bitmapSize = 0;
+    return false;
+  }
+  DEBLOG(u"GIB %u %u", buildTick - startTick, GetTickCount() - buildTick);
+  return true;
+}
+
+bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize) {
+  const DWORD startTick = GetTickCount();
+  DEBLOG(u"GVT %s", path);
+  m_SourceWidth = 0;
+  m_SourceHeight = 0;
+
+  const FILETIME lastWrite = LastWriteTimeOf(path);
+  // Declared before the session, which reads their bytes in place and closes first.
+  LocalCacheInfo cache;
+  OwnedBitmap bitmap;
+  BITMAP bitmapInfo = {};
+  CapsBuffer bitmapBits = {};
+  CapsRawImage bitmapImage = {};
+  CodecSession session = {};
+
+  const bool usedCache = LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session);
+  if (usedCache) {
+    DEBLOG(u"GVT Use Cache %d,%d %d,%d", static_cast<int>(cache.info.sourceWidth),
+           static_cast<int>(cache.info.sourceHeight), static_cast<int>(cache.info.cachedWidth),
+           static_cast<int>(cache.info.cachedHeight));
+    m_SourceWidth = cache.info.sourceWidth;
+    m_SourceHeight = cache.info.sourceHeight;
+  } else {
+    DWORD width = kVideoThumbnailSide;
+    DWORD height = kVideoThumbnailSide;
+    if (!m_VideoThumbnail.GrabThumbnail(path, &bitmap.handle, &width, &height)) {
+      LogPath(path, __LINE__);
+      return false;
+    }
+    if (!bitmap.handle) {
+      DEBLOG(u"CZAVVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
+      return false;
+    }
+    if (!GetObjectW(bitmap.handle, sizeof bitmapInfo, &bitmapInfo)) {
+      DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+      return false;
+    }
+    DEBLOG(u"GVT decode %d %d %d", static_cast<int>(bitmapInfo.bmBitsPixel), static_cast<int>(bitmapInfo.bmWidth),
+           static_cast<int>(bitmapInfo.bmHeight));
+    m_SourceWidth = static_cast<DWORD>(bitmapInfo.bmWidth);
+    m_SourceHeight = static_cast<DWORD>(bitmapInfo.bmHeight);
+  }
+  if (m_SourceWidth == 0 || m_SourceHeight == 0) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+
+  if (!usedCache) {
+    bitmapBits = CapsBuffer{static_cast<uint32_t>(bitmapInfo.bmWidthBytes) * static_cast<uint32_t>(bitmapInfo.bmHeight),
+                            static_cast<uint8_t*>(bitmapInfo.bmBits)};
+    bitmapImage = CapsRawImage{&bitmapBits, bitmapInfo.bmWidth, bitmapInfo.bmHeight, bitmapInfo.bmWidthBytes,
+                               bitmapInfo.bmBitsPixel == 16 ? CAPS_COLOUR_RGB565_INPUT : CAPS_COLOUR_BGR888};
+    if (!session.OpenRawImage(&bitmapImage)) {
+      LogPath(path, __LINE__);
+      return false;
+    }
+  }
+
+  CodecBuffer& pixels = cache.info.pixels;
+  if (!pixels.AllocateImage(kVideoThumbnailSide, kVideoThumbnailSide)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+  const CapsRawImage target = RenderTarget(pixels, kVideoThumbnailSide, kVideoThumbnailSide);
+  if (!session.Render(&target, nullptr)) {
+    LogPath(path, __LINE__);
+    return false;
+  }
+  if (!usedCache) {
+    PrepareSave(cache.info, m_SourceWidth, m_SourceHeight, kVideoThumbnailSide, kVideoThumbnailSide);
+    m_ImageCacher.SaveImageCache(path, lastWrite, cache.info);
+  }
+
+  if (!MakeBitmapFile(kVideoThumbnailSide, kVideoThumbnailSide, pixels.data, bitmapFile, bitmapSize)) {
+    LogPath(path, __LINE__);
+    *bitmapFile = nullptr;
+    *bitmapSize = 0;
+    return false;
+  }
+  DEBLOG(u"GVT %u", GetTickCount() - startTick);
+  return true;
+}
