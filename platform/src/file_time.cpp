@@ -23,12 +23,12 @@ FILETIME FileTimeOf(std::int64_t seconds, std::int64_t nanoseconds) {
   return FILETIME{static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
 }
 
-timespec TimespecOf(const FILETIME& time) {
-  const std::uint64_t units = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-  timespec spec;
-  spec.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(units / kUnitsPerSecond) - kSecondsFrom1601To1970);
-  spec.tv_nsec = static_cast<long>(units % kUnitsPerSecond) * 100;
-  return spec;
+timespec TimespecOf(const FILETIME& fileTime) {
+  const std::uint64_t units = (std::uint64_t{fileTime.dwHighDateTime} << 32) | fileTime.dwLowDateTime;
+  timespec time;
+  time.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(units / kUnitsPerSecond) - kSecondsFrom1601To1970);
+  time.tv_nsec = static_cast<long>(units % kUnitsPerSecond) * 100;
+  return time;
 }
 
 }  // namespace

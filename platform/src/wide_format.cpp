@@ -43,7 +43,8 @@ class StringSink final : public WideSink {
 
 enum class Length { kDefault, kChar, kShort, kLong, kLongLong, kSize };
 
-struct Spec {
+// The flags, width, precision and length modifier of one %-conversion.
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -62,42 +63,42 @@ int ReadNumber(LPCWSTR& cursor) {
   return value;
 }
 
-void WriteInteger(WideSink& sink, const Spec& spec, std::uint64_t magnitude, bool negative,
+void WriteInteger(WideSink& sink, const Conversion& conversion, std::uint64_t magnitude, bool negative,
                   bool isSigned, unsigned base, bool upper) {
   const char16_t* digitSet = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
   char16_t digits[24];
   int count = 0;
   for (std::uint64_t rest = magnitude; rest != 0; rest /= base) digits[count++] = digitSet[rest % base];
-  const int minimumDigits = spec.precision < 0 ? 1 : spec.precision;
+  const int minimumDigits = conversion.precision < 0 ? 1 : conversion.precision;
   const int zeroDigits = minimumDigits > count ? minimumDigits - count : 0;
 
   char16_t prefix[2];
   int prefixLength = 0;
   if (isSigned) {
     if (negative) prefix[prefixLength++] = u'-';
-    else if (spec.plus) prefix[prefixLength++] = u'+';
-    else if (spec.space) prefix[prefixLength++] = u' ';
-  } else if (spec.alternate && base == 16 && magnitude != 0) {
+    else if (conversion.plus) prefix[prefixLength++] = u'+';
+    else if (conversion.space) prefix[prefixLength++] = u' ';
+  } else if (conversion.alternate && base == 16 && magnitude != 0) {
     prefix[prefixLength++] = u'0';
     prefix[prefixLength++] = upper ? u'X' : u'x';
   }
 
   const int body = prefixLength + zeroDigits + count;
-  const int padding = spec.width > body ? spec.width - body : 0;
-  const bool padWithZeros = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !padWithZeros) sink.Repeat(u' ', padding);
+  const int padding = conversion.width > body ? conversion.width - body : 0;
+  const bool padWithZeros = conversion.zero && !conversion.left && conversion.precision < 0;
+  if (!conversion.left && !padWithZeros) sink.Repeat(u' ', padding);
   sink.Write(prefix, prefixLength);
   if (padWithZeros) sink.Repeat(u'0', padding);
   sink.Repeat(u'0', zeroDigits);
   for (int i = count - 1; i >= 0; --i) sink.Put(digits[i]);
-  if (spec.left) sink.Repeat(u' ', padding);
+  if (conversion.left) sink.Repeat(u' ', padding);
 }
 
-void WritePadded(WideSink& sink, const Spec& spec, const char16_t* text, int length) {
-  const int padding = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) sink.Repeat(u' ', padding);
+void WritePadded(WideSink& sink, const Conversion& conversion, const char16_t* text, int length) {
+  const int padding = conversion.width > length ? conversion.width - length : 0;
+  if (!conversion.left) sink.Repeat(u' ', padding);
   sink.Write(text, length);
-  if (spec.left) sink.Repeat(u' ', padding);
+  if (conversion.left) sink.Repeat(u' ', padding);
 }
 
 std::int64_t SignedArgument(Length length, va_list& args) {
@@ -132,69 +133,69 @@ void FormatList(WideSink& sink, LPCWSTR format, va_list& args) {
       continue;
     }
     LPCWSTR start = cursor++;
-    Spec spec;
+    Conversion conversion;
     for (;; ++cursor) {
-      if (*cursor == u'-') spec.left = true;
-      else if (*cursor == u'0') spec.zero = true;
-      else if (*cursor == u'+') spec.plus = true;
-      else if (*cursor == u' ') spec.space = true;
-      else if (*cursor == u'#') spec.alternate = true;
+      if (*cursor == u'-') conversion.left = true;
+      else if (*cursor == u'0') conversion.zero = true;
+      else if (*cursor == u'+') conversion.plus = true;
+      else if (*cursor == u' ') conversion.space = true;
+      else if (*cursor == u'#') conversion.alternate = true;
       else break;
     }
-    spec.width = ReadNumber(cursor);
+    conversion.width = ReadNumber(cursor);
     if (*cursor == u'.') {
       ++cursor;
-      spec.precision = ReadNumber(cursor);
+      conversion.precision = ReadNumber(cursor);
     }
     if (*cursor == u'h') {
-      spec.length = (*++cursor == u'h') ? (++cursor, Length::kChar) : Length::kShort;
+      conversion.length = (*++cursor == u'h') ? (++cursor, Length::kChar) : Length::kShort;
     } else if (*cursor == u'l') {
-      spec.length = (*++cursor == u'l') ? (++cursor, Length::kLongLong) : Length::kLong;
+      conversion.length = (*++cursor == u'l') ? (++cursor, Length::kLongLong) : Length::kLong;
     } else if (cursor[0] == u'I' && cursor[1] == u'6' && cursor[2] == u'4') {
       cursor += 3;
-      spec.length = Length::kLongLong;
+      conversion.length = Length::kLongLong;
     } else if (*cursor == u'z') {
       ++cursor;
-      spec.length = Length::kSize;
+      conversion.length = Length::kSize;
     }
 
-    const char16_t conversion = *cursor;
-    if (conversion) ++cursor;
-    switch (conversion) {
+    const char16_t letter = *cursor;
+    if (letter) ++cursor;
+    switch (letter) {
       case u'%':
         sink.Put(u'%');
         break;
       case u'd':
       case u'i': {
-        const std::int64_t value = SignedArgument(spec.length, args);
+        const std::int64_t value = SignedArgument(conversion.length, args);
         const std::uint64_t magnitude =
             value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        WriteInteger(sink, spec, magnitude, value < 0, true, 10, false);
+        WriteInteger(sink, conversion, magnitude, value < 0, true, 10, false);
         break;
       }
       case u'u':
-        WriteInteger(sink, spec, UnsignedArgument(spec.length, args), false, false, 10, false);
+        WriteInteger(sink, conversion, UnsignedArgument(conversion.length, args), false, false, 10, false);
         break;
       case u'x':
       case u'X':
-        WriteInteger(sink, spec, UnsignedArgument(spec.length, args), false, false, 16,
-                     conversion == u'X');
+        WriteInteger(sink, conversion, UnsignedArgument(conversion.length, args), false, false, 16,
+                     letter == u'X');
         break;
       case u'c': {
         const char16_t unit = static_cast<char16_t>(va_arg(args, int));
-        WritePadded(sink, spec, &unit, 1);
+        WritePadded(sink, conversion, &unit, 1);
         break;
       }
       case u's': {
-        if (spec.length == Length::kShort) {  // %hs is a narrow string: not supported
+        if (conversion.length == Length::kShort) {  // %hs is a narrow string: not supported
           sink.Write(start, static_cast<int>(cursor - start));
           break;
         }
         LPCWSTR text = va_arg(args, LPCWSTR);
         if (!text) text = u"(null)";
         int length = 0;
-        while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-        WritePadded(sink, spec, text, length);
+        while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+        WritePadded(sink, conversion, text, length);
         break;
       }
       default:  // unsupported or cut-off conversion: copied as it stands
