@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,11 +14,20 @@
 
 namespace {
 
+std::string g_root;
+
+void RemoveRoot() {
+  std::error_code error;
+  std::filesystem::remove_all(g_root, error);
+}
+
 std::string ListFileOnDisk() {
   static const std::string path = [] {
     char pattern[] = "/tmp/vistorel-media-list-fuzz-XXXXXX";
     const char* root = mkdtemp(pattern);
     if (!root) abort();
+    g_root = root;
+    std::atexit(RemoveRoot);
     platform::SetRootDirectory(root);
     platform::SetDebugOutputToStderr(false);
     const std::filesystem::path folder = std::filesystem::path(root) / "Application Data" / "ZAV" / "ZAV ALBUM";
