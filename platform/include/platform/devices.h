@@ -21,6 +21,10 @@ constexpr DWORD CTL_CODE(DWORD deviceType, DWORD function, DWORD method, DWORD a
 BOOL DeviceIoControl(HANDLE device, DWORD controlCode, LPVOID input, DWORD inputSize, LPVOID output,
                      DWORD outputSize, DWORD* bytesReturned, LPVOID overlapped);
 
+// Drivers are the hosts' and the tests' business: the service only opens devices
+// and sends requests. It must not register one or hold a RecordingDevice, whose
+// shared ownership and recorded requests live in this library's allocator, which
+// the service's own operator delete cannot release.
 namespace platform {
 
 // What a driver does with the requests sent to it; called on the caller's thread.

@@ -7,6 +7,11 @@
 
 namespace platform {
 
+// For the hosts and the tests only: these functions hand standard strings across,
+// allocated or filled by this library, which the service's own operator delete
+// (libvistorel.so carries a C++ runtime of its own) cannot release. The service
+// names files by device path through the file functions instead.
+
 // The Linux path of the root: the one set by SetRootDirectory, else the
 // environment setting VISTOREL_ROOT, else $XDG_DATA_HOME/vistorel or
 // $HOME/.local/share/vistorel. The folder is created when missing.

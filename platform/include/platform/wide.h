@@ -55,6 +55,11 @@ int FormatWideV(WCHAR* buffer, std::size_t capacity, LPCWSTR format, va_list arg
 
 namespace platform {
 
+// The functions below hand over standard strings allocated by this library. They
+// are for the hosts and the tests: the service must not call them, since its own
+// operator delete (libvistorel.so carries a C++ runtime of its own) cannot release
+// those blocks. The service formats into buffers with FormatWide.
+
 // The same formatter, giving the whole text however long it is.
 std::u16string FormatWideString(LPCWSTR format, ...);
 std::u16string FormatWideStringV(LPCWSTR format, va_list args);
