@@ -19,6 +19,7 @@ class MemoryHooksTest : public ::testing::Test {
   }
   void TearDown() override {
     CountingHooks::FailAllocation(0);
+    EXPECT_EQ(CountingHooks::Overruns(), 0);
     EXPECT_EQ(CountingHooks::LiveBytes(), 0);
     EXPECT_EQ(CountingHooks::LiveBlocks(), 0);
     CountingHooks::Uninstall();
@@ -74,6 +75,28 @@ TEST_F(MemoryHooksTest, EveryFormatTakesItsMemoryFromTheHooksAndGivesItAllBack) 
     EXPECT_GT(CountingHooks::Allocations(), before) << sample.name;
     EXPECT_EQ(CountingHooks::LiveBytes(), 0) << sample.name;
   }
+}
+
+// libjpeg-turbo's vector code works past the end of its rows; across widths,
+// samplings and scales it must stay inside the blocks it was given.
+TEST_F(MemoryHooksTest, JpegDecodingStaysInsideItsBlocks) {
+  for (std::uint32_t width = 1; width <= 200; width += 7) {
+    for (bool progressive : {false, true}) {
+      for (int sampling : {1, 2}) {
+        Bytes jpeg = EncodeJpeg(Quadrants(width, 19), With<JpegOptions>([&](auto& o) {
+          o.progressive = progressive;
+          o.lumaSampling = sampling;
+        }));
+        Session session = OpenBytes(jpeg, CAPS_FORMAT_JPEG);
+        ASSERT_TRUE(session);
+        for (std::uint32_t side : {1u, width, width * 2}) {
+          Target target(side, 7);
+          ASSERT_EQ(Render(session.get(), target), CERR_OK);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(CountingHooks::Overruns(), 0);
 }
 
 // 1024 x 768 at 4:2:0 holds (128 x 96 + 2 x 64 x 48) blocks of 128 bytes: 2.4 MB of
