@@ -13,10 +13,8 @@
 #include "cache_table_checks.h"
 #include "engine/FileCache.h"
 #include "foundation/CountedAllocation.h"
-#include "DebLog/DebLoggerInstance.h"
 #include "platform/files.h"
-#include "platform/registry.h"
-#include "support/debug_capture.h"
+#include "support/logged_test.h"
 #include "support/temp_root.h"
 
 namespace cache_test {
@@ -62,26 +60,7 @@ inline bool Push(FileCache& cache, unsigned number, const std::vector<BYTE>& byt
 }
 
 // A fresh root with the logger set up on it and its output captured.
-class LoggedCacheTest : public TempRootTest {
- protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    HKEY key = nullptr;  // the logger's settings key must exist for its set-up
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZAV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-    ASSERT_NE(DebLoggerInstance::Restart(), nullptr);
-  }
-  void TearDown() override {
-    DebLoggerInstance::Stop();
-    TempRootTest::TearDown();
-  }
-
-  std::size_t Count(std::u16string_view piece) const { return capture_.LinesContaining(piece).size(); }
-
-  DebugOutputCapture capture_;
-};
+class LoggedCacheTest : public LoggedTest {};
 
 // The same with the cache folder made.
 class CacheTest : public LoggedCacheTest {

@@ -7,8 +7,8 @@
 #include "engine/caps/MemoryHooks.h"
 #include "engine/caps/Session.h"
 #include "foundation/CountedAllocation.h"
-#include "foundation/logged_test.h"
 #include "host/fast_heap.h"
+#include "support/logged_test.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// A fresh root with "SOFTWARE\ZAV\" in its registry, the executable named
-// "\Windows\viewer.exe", the debug output captured, and the logger rebuilt on it.
+// A fresh root with the debug output captured, the executable named
+// "\Windows\viewer.exe" with version 2.3.4.5, and registry helpers; each test sets
+// the logger up itself (StartLogger) after arranging its settings.
 #pragma once
 
 #include <string>
@@ -12,13 +13,12 @@
 #include "platform/registry.h"
 #include "platform/threads.h"
 #include "platform/wide.h"
-#include "support/debug_capture.h"
-#include "support/temp_root.h"
+#include "support/logged_test.h"
 
-class DebLogTest : public TempRootTest {
+class DebLogTest : public LoggerRootTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
+    LoggerRootTest::SetUp();
     platform::SetDebugOutputToStderr(false);
     platform::testing::SetModuleFileName(u"\\Windows\\viewer.exe");
     const platform::testing::FileVersion version{2, 3, 4, 5};
@@ -26,24 +26,10 @@ class DebLogTest : public TempRootTest {
   }
 
   void TearDown() override {
-    DebLoggerInstance::Stop();
     platform::testing::ResetModule();
     platform::testing::UseRealClock();
     platform::SetDebugOutputToStderr(true);
-    TempRootTest::TearDown();
-  }
-
-  // Sets the logger up on a registry that holds "SOFTWARE\ZAV\".
-  DebLogger* Start() {
-    CreateKey(u"SOFTWARE\\ZAV");
-    return DebLoggerInstance::Restart();
-  }
-
-  static void CreateKey(LPCWSTR path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    LoggerRootTest::TearDown();
   }
 
   static void SetDword(LPCWSTR path, LPCWSTR name, DWORD value) {
@@ -89,6 +75,4 @@ class DebLogTest : public TempRootTest {
   }
 
   static std::u16string ThreadIdText() { return platform::Utf8ToUtf16(std::to_string(GetCurrentThreadId())); }
-
-  DebugOutputCapture capture_;
 };

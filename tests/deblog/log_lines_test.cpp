@@ -15,7 +15,7 @@ class LogLinesTest : public DebLogTest {
  protected:
   void SetUp() override {
     DebLogTest::SetUp();
-    ASSERT_NE(Start(), nullptr);
+    ASSERT_NE(StartLogger(), nullptr);
     ASSERT_EQ(DebLogRegisterZone(DEBLOG_ZONE_PHOTO, u"Photo", u".\\VistorelServiceDllMain", 28), 1);
     capture_.Clear();
   }

@@ -13,7 +13,7 @@ constexpr LPCWSTR kProgramKey = u"SOFTWARE\\ZAV\\DebLogger\\viewer";
 class SettingsTest : public DebLogTest {};
 
 TEST_F(SettingsTest, FirstLoadCreatesTheKeysWithTheirDefaults) {
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   EXPECT_EQ(Dword(kGlobalKey, u"OutputType"), 1);
   EXPECT_EQ(Dword(kGlobalKey, u"Severity"), 3);
   EXPECT_EQ(Dword(kGlobalKey, u"FileMode"), 0);
@@ -37,7 +37,7 @@ TEST_F(SettingsTest, FirstLoadCreatesTheKeysWithTheirDefaults) {
 TEST_F(SettingsTest, RegistryMessagesCarryTheTimeTheNameAndTheThread) {
   platform::testing::UseTestClock(1000, LocalTime(10, 20, 30));
   platform::testing::SetModuleFileName(u"\\Windows\\abcdefghij.exe");
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   // The full executable name, not the shortened title.
   EXPECT_TRUE(capture_.Contains(u"[10:20:30][abcdefghij.exe][" + ThreadIdText() +
                                 u"]DEB_ZAV_PATH = SOFTWARE\\ZAV\\\n"));
@@ -47,7 +47,7 @@ TEST_F(SettingsTest, LaterLoadsKeepTheValuesFound) {
   CreateKey(kGlobalKey);
   CreateKey(u"SOFTWARE\\ZAV\\DebLogger\\Zone");
   SetDword(kGlobalKey, u"Severity", 5);
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   EXPECT_FALSE(capture_.Contains(u"Succeed to set value"));
   EXPECT_EQ(Dword(kGlobalKey, u"OutputType"), -1);  // not written into an existing key
   EXPECT_EQ(g_pDebLogger->Settings().Severity, 5);
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, LaterLoadsKeepTheValuesFound) {
 }
 
 TEST_F(SettingsTest, ProgramKeyOverridesTheGlobalValues) {
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   CreateKey(kProgramKey);
   SetDword(kProgramKey, u"OutputType", 2);
   SetDword(kProgramKey, u"FileMode", 1);
@@ -72,7 +72,7 @@ TEST_F(SettingsTest, ProgramKeyOverridesTheGlobalValues) {
 }
 
 TEST_F(SettingsTest, ValueCountsOnlyAsADwordOfFourBytes) {
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGlobalKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   const char16_t text[] = u"3";
@@ -90,7 +90,7 @@ TEST_F(SettingsTest, ValueCountsOnlyAsADwordOfFourBytes) {
 }
 
 TEST_F(SettingsTest, ZoneSeverityDefaultsToTheGlobalOne) {
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   SetDword(kGlobalKey, u"Severity", 2);
   CreateKey(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Graded");
   SetDword(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Graded", u"OutputEnable", 1);
@@ -113,7 +113,7 @@ TEST_F(SettingsTest, MissingZavKeyFailsTheSetUp) {
 
 TEST_F(SettingsTest, LoggerKeyWithoutZoneSubkeyFailsTheSetUp) {
   CreateKey(kGlobalKey);
-  EXPECT_EQ(Start(), nullptr);
+  EXPECT_EQ(StartLogger(), nullptr);
   EXPECT_TRUE(capture_.Contains(u"]Failed to open registry key SOFTWARE\\ZAV\\DebLogger\\Zone, Last Error = "
                                 u"0x00000002\r\n\n"));
   EXPECT_TRUE(capture_.Contains(u"[..\\DebLog\\DebLogger#663][1][DebLog]Create zone setting unsuccessfully\n"));
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, UnreadableModuleNameGivesAnEmptyTitle) {
   CreateKey(kGlobalKey);
   CreateKey(u"SOFTWARE\\ZAV\\DebLogger\\Zone");
   SetDword(kGlobalKey, u"OutputType", 3);
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   EXPECT_TRUE(capture_.Contains(u"[08:09:10][DebLog]Failed to GetModuleFileName in GetExeFileTitle\n"));
   EXPECT_TRUE(capture_.Contains(u"[08:09:10][" + ThreadIdText() + u"]DEB_ZAV_PATH = SOFTWARE\\ZAV\\\n"));
   EXPECT_TRUE(DeviceFileExists(u"\\DebLogger\\.log"));
@@ -147,7 +147,7 @@ TEST_P(TimeOffsetTest, ClockFollowsTheTickCountFromTheLocalTime) {
   const auto [tick, hour, minute, second] = GetParam();
   platform::testing::UseTestClock(tick, LocalTime(static_cast<WORD>(hour), static_cast<WORD>(minute),
                                                   static_cast<WORD>(second), 900));
-  ASSERT_NE(Start(), nullptr);
+  ASSERT_NE(StartLogger(), nullptr);
   platform::testing::AdvanceTestClock(61250);
   SYSTEMTIME time{};
   g_pDebLogger->GetTimeOfDay(&time);

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "foundation/AcThread.h"
-#include "logged_test.h"
 #include "platform/com.h"
 #include "platform/events.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
+#include "support/logged_test.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "foundation/ScreenOffController.h"
-#include "logged_test.h"
 #include "platform/devices.h"
 #include "platform/recording_device.h"
+#include "support/logged_test.h"
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include "platform/events.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
+#include "support/generous_wait.h"
 
 namespace {
-
-constexpr DWORD kGenerousMs = 10000;
 
 TEST(EventsTest, ManualResetEventStaysSignalledUntilReset) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -9,10 +9,9 @@
 #include "platform/events.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
+#include "support/generous_wait.h"
 
 namespace {
-
-constexpr DWORD kGenerousMs = 10000;
 
 // A routine that waits for `release`, then returns `code`.
 struct Gate {
