@@ -7,10 +7,17 @@ scripts/install-deps.sh
 seconds="${1:-20}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISTOREL_FUZZ=ON -DVISTOREL_SANITIZE=address,undefined -DVISTOREL_BENCH=OFF
-cmake --build build-fuzz --parallel
+# Only the fuzz targets (one per fuzz/*_fuzz.cpp): the rest of the tree is built and
+# tested by scripts/test.sh, and clang does not link its sanitizer runtimes into
+# libvistorel.so.
 shopt -s nullglob
-for target in build-fuzz/fuzz/*_fuzz; do
-  name=$(basename "$target")
+names=()
+for source in fuzz/*_fuzz.cpp; do
+  names+=("$(basename "$source" .cpp)")
+done
+cmake --build build-fuzz --parallel --target "${names[@]}"
+for name in "${names[@]}"; do
+  target="build-fuzz/fuzz/$name"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$name"
