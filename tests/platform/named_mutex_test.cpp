@@ -6,30 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/named_mutex.h"
 #include "platform/root.h"
+#include "support/child_process.h"
+#include "support/generous_wait.h"
 #include "support/temp_root.h"
 
 namespace {
-
-constexpr DWORD kPatienceMs = 20000;  // generous bound for waits that must succeed
-
-// Runs `body` in a forked child that exits with its result.
-pid_t Fork(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // One byte through a pipe: a child tells the parent it has reached a point.
 struct Signal {
@@ -155,7 +141,7 @@ TEST_F(NamedMutexTest, TimedWaitEndsWhileAnotherThreadOwnsIt) {
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
   done = true;
   owner.join();
-  EXPECT_EQ(WaitForSingleObject(mutex, kPatienceMs), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mutex, kGenerousMs), WAIT_OBJECT_0);
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_TRUE(CloseHandle(mutex));
 }
@@ -179,7 +165,7 @@ TEST_F(NamedMutexTest, ProcessesExcludeEachOther) {
   SharedCounters* counters = MapSharedCounters();
   std::vector<pid_t> children;
   for (int c = 0; c < 3; ++c) {
-    children.push_back(Fork([counters] {
+    children.push_back(RunInChild([counters] {
       HANDLE mutex = CreateMutexW(nullptr, FALSE, u"PROCESSES");
       if (!mutex) return 1;
       CountUnder(mutex, counters, 2000);
@@ -189,7 +175,7 @@ TEST_F(NamedMutexTest, ProcessesExcludeEachOther) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, u"PROCESSES");
   ASSERT_NE(mutex, nullptr);
   CountUnder(mutex, counters, 2000);
-  for (pid_t child : children) EXPECT_EQ(ExitCodeOf(child), 0);
+  for (pid_t child : children) EXPECT_EQ(ChildExitStatus(child), 0);
   EXPECT_EQ(counters->total, 8000);
   EXPECT_EQ(counters->overlaps.load(), 0);
   CloseHandle(mutex);
@@ -203,7 +189,7 @@ TEST_F(NamedMutexTest, ProcessesCreatingAtOnceGetOneMutex) {
   ASSERT_EQ(pipe(results), 0);
   std::vector<pid_t> children;
   for (int c = 0; c < kProcesses; ++c) {
-    children.push_back(Fork([&] {
+    children.push_back(RunInChild([&] {
       char byte;
       if (read(go.fds[0], &byte, 1) != 1) return 1;
       HANDLE mutex = CreateMutexW(nullptr, FALSE, u"RACE");
@@ -223,7 +209,7 @@ TEST_F(NamedMutexTest, ProcessesCreatingAtOnceGetOneMutex) {
     opened += outcome == 'o';
   }
   for (int c = 0; c < kProcesses; ++c) finish.Raise();
-  for (pid_t child : children) EXPECT_EQ(ExitCodeOf(child), 0);
+  for (pid_t child : children) EXPECT_EQ(ChildExitStatus(child), 0);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(opened, kProcesses - 1);
   close(results[0]);
@@ -234,7 +220,7 @@ TEST_F(NamedMutexTest, OwnerKilledLeavesItAbandonedAndOwned) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, u"ABANDONED");
   ASSERT_NE(mutex, nullptr);
   Signal holding;
-  pid_t child = Fork([&] {
+  pid_t child = RunInChild([&] {
     HANDLE own = CreateMutexW(nullptr, FALSE, u"ABANDONED");
     if (!own || WaitForSingleObject(own, INFINITE) != WAIT_OBJECT_0) return 1;
     holding.Raise();
@@ -246,7 +232,7 @@ TEST_F(NamedMutexTest, OwnerKilledLeavesItAbandonedAndOwned) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 
-  EXPECT_EQ(WaitForSingleObject(mutex, kPatienceMs), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(mutex, kGenerousMs), WAIT_ABANDONED);
   // The waiter owns it now: another thread cannot have it until it is released.
   std::thread other([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT); });
   other.join();
@@ -261,7 +247,7 @@ TEST_F(NamedMutexTest, ThreadEndingWithoutReleaseLeavesItAbandoned) {
   ASSERT_NE(mutex, nullptr);
   std::thread owner([&] { EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0); });
   owner.join();
-  EXPECT_EQ(WaitForSingleObject(mutex, kPatienceMs), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(mutex, kGenerousMs), WAIT_ABANDONED);
   EXPECT_TRUE(ReleaseMutex(mutex));
   CloseHandle(mutex);
 }

@@ -1,33 +1,18 @@
 // The registry shared by the processes of one root: values written by one
 // process and read by another, writers of several processes at once, and the
 // per-value change sequence that watchers poll.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "../../platform/src/registry_store.h"
 #include "platform/registry.h"
+#include "support/child_process.h"
 #include "support/temp_root.h"
 
 namespace {
-
-// Runs `body` in a forked child, which exits with the body's result.
-pid_t Spawn(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-// The child's exit status; -1 when it did not exit normally.
-int ExitStatus(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::u16string Numbered(std::u16string_view prefix, int number) {
   std::u16string text(prefix);
@@ -56,7 +41,7 @@ TEST_F(RegistrySharingTest, ValueWrittenByOneProcessIsReadByAnother) {
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, u"Software\\ZAV\\ZAVAlbum", u"photo_radov_on", 1),
             S_OK);
 
-  pid_t child = Spawn([] {
+  pid_t child = RunInChild([] {
     DWORD data = 0;
     if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"\\Software\\ZAV\\ZAVAlbum", u"photo_radov_on",
                          &data) != S_OK ||
@@ -69,7 +54,7 @@ TEST_F(RegistrySharingTest, ValueWrittenByOneProcessIsReadByAnother) {
     }
     return 0;
   });
-  ASSERT_EQ(ExitStatus(child), 0);
+  ASSERT_EQ(ChildExitStatus(child), 0);
 
   EXPECT_EQ(ReadDword(u"Software\\ZAV\\ZAVAlbum", u"tickcount"), 1234u);
 }
@@ -82,7 +67,7 @@ TEST_F(RegistrySharingTest, ProcessesWritingAtOnceAllSucceed) {
 
   std::vector<pid_t> children;
   for (int c = 0; c < kChildren; ++c) {
-    children.push_back(Spawn([c, &start] {
+    children.push_back(RunInChild([c, &start] {
       // Every child waits until the parent closes the pipe, so they all start together.
       close(start[1]);
       char byte;
@@ -122,7 +107,7 @@ TEST_F(RegistrySharingTest, ProcessesWritingAtOnceAllSucceed) {
   }
   close(start[0]);
   close(start[1]);
-  for (pid_t child : children) EXPECT_EQ(ExitStatus(child), 0);
+  for (pid_t child : children) EXPECT_EQ(ChildExitStatus(child), 0);
 
   // Each key was created by exactly one of the writers.
   DWORD createdInAll = 0;
@@ -170,10 +155,10 @@ TEST_F(RegistrySharingTest, ChangeSequenceShowsAnotherProcessWrite) {
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, album, u"tx_update", 0), S_OK);
   const std::uint64_t before = Sequence(album, u"tx_update");
 
-  pid_t child = Spawn([album] {
+  pid_t child = RunInChild([album] {
     return RegistrySetDWORD(HKEY_LOCAL_MACHINE, album, u"tx_update", 5) == S_OK ? 0 : 1;
   });
-  ASSERT_EQ(ExitStatus(child), 0);
+  ASSERT_EQ(ChildExitStatus(child), 0);
 
   EXPECT_GT(Sequence(album, u"tx_update"), before);
   EXPECT_EQ(ReadDword(album, u"tx_update"), 5u);

@@ -2,13 +2,12 @@
 // process, so that the process-wide root setting starts unchosen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/root.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -24,16 +23,13 @@ class RootSettingTest : public ::testing::Test {
   // Runs `check` in a child with the given environment; true when it held.
   template <typename Check>
   bool InChild(const char* root, const char* dataHome, const char* home, Check check) {
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t child = RunInChild([&] {
       root ? setenv("VISTOREL_ROOT", root, 1) : unsetenv("VISTOREL_ROOT");
       dataHome ? setenv("XDG_DATA_HOME", dataHome, 1) : unsetenv("XDG_DATA_HOME");
       home ? setenv("HOME", home, 1) : unsetenv("HOME");
-      _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return check() ? 0 : 1;
+    });
+    return ChildExitStatus(child) == 0;
   }
 
   std::string scratch_;
