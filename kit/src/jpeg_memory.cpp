@@ -16,13 +16,16 @@ struct JpegPoolBlock {
 static_assert(sizeof(JpegPoolBlock) <= kBlockAlignment);
 
 // Virtual arrays live in the image pool; rows are either samples or coefficient blocks.
+// Rows of a pre-zeroed array are zeroed when first reached, so that the cost is spread
+// over the steps that use them instead of falling on the one that realises them.
 struct JpegVirtualArray {
   JpegVirtualArray* next;
   bool blocks;
   bool preZero;
   JDIMENSION unitsPerRow;
   JDIMENSION rowCount;
-  void** rows;  // null until realised
+  void** rows;             // null until realised
+  JDIMENSION zeroedRows;   // rows [0, zeroedRows) of a pre-zeroed array are zeroed
 };
 
 namespace {
@@ -84,7 +87,7 @@ JpegVirtualArray* RequestVirtualArray(j_common_ptr cinfo, int poolId, boolean pr
   }
   auto* array = static_cast<JpegVirtualArray*>(AllocateInPool(cinfo, poolId, sizeof(JpegVirtualArray)));
   JpegMemoryState* state = StateOf(cinfo);
-  *array = JpegVirtualArray{state->virtualArrays, blocks, preZero != 0, unitsPerRow, rowCount, nullptr};
+  *array = JpegVirtualArray{state->virtualArrays, blocks, preZero != 0, unitsPerRow, rowCount, nullptr, 0};
   state->virtualArrays = array;
   return array;
 }
@@ -120,9 +123,6 @@ void RealizeVirtualArrays(j_common_ptr cinfo) {
     if (array->rows) continue;
     std::size_t rowBytes = RowBytesOf(array);
     array->rows = AllocateRows(cinfo, JPOOL_IMAGE, rowBytes, array->rowCount);
-    if (array->preZero) {
-      for (JDIMENSION row = 0; row < array->rowCount; ++row) std::memset(array->rows[row], 0, rowBytes);
-    }
   }
 }
 
@@ -130,6 +130,11 @@ void** AccessVirtualArray(j_common_ptr cinfo, JpegVirtualArray* array, JDIMENSIO
   if (!array->rows || startRow > array->rowCount || rowCount > array->rowCount - startRow) {
     cinfo->err->msg_code = JERR_BAD_VIRTUAL_ACCESS;
     FailJpeg(cinfo, CERR_CORRUPT_DATA);
+  }
+  if (array->preZero && startRow + rowCount > array->zeroedRows) {
+    std::size_t rowBytes = RowBytesOf(array);
+    for (JDIMENSION row = array->zeroedRows; row < startRow + rowCount; ++row) std::memset(array->rows[row], 0, rowBytes);
+    array->zeroedRows = startRow + rowCount;
   }
   return array->rows + startRow;
 }

@@ -1,5 +1,6 @@
 #include "png_decoder.h"
 
+#include <cstring>
 #include <utility>
 
 namespace caps {
@@ -79,7 +80,7 @@ CapsResult PngDecoder::ReadHeader(ImageSize* size) {
 CapsResult PngDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
   if (phase_ != Phase::kHeaderRead) return CERR_ILLEGAL_CALL;
   std::size_t rows = passes_ > 1 ? height_ : 1;
-  CapsResult result = pixels_.Allocate(budget_, rowBytes_ * rows, passes_ > 1);
+  CapsResult result = pixels_.Allocate(budget_, rowBytes_ * rows);
   if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
   if (result != CERR_OK) return result;
   decoded->width = width_;
@@ -127,12 +128,16 @@ CapsResult PngDecoder::ReadRows(RowReceiver& receiver, bool* finished) {
 CapsResult PngDecoder::ReadInterlacedRows() {
   if (setjmp(png_jmpbuf(png_))) {
     if (memoryFailure_) return memoryFailure_;
-    // Damaged or cut short: the passes read so far make the picture.
+    // Damaged or cut short: the passes read so far make the picture, black where
+    // the first pass never came.
+    if (pass_ == 0) std::memset(pixels_.data() + rowBytes_ * nextRow_, 0, rowBytes_ * (height_ - nextRow_));
     phase_ = Phase::kEmitting;
     nextRow_ = 0;
     return CERR_OK;
   }
   for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
+    // Later passes fill in the rows of the first; each row is cleared as it is reached.
+    if (pass_ == 0) std::memset(pixels_.data() + rowBytes_ * nextRow_, 0, rowBytes_);
     png_read_row(png_, pixels_.data() + rowBytes_ * nextRow_, nullptr);
     if (++nextRow_ < height_) continue;
     nextRow_ = 0;

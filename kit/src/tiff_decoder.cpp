@@ -1,6 +1,7 @@
 #include "tiff_decoder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace caps {
@@ -9,6 +10,7 @@ namespace {
 // No single block of libtiff's own may be larger.
 constexpr tmsize_t kMaxLibraryBlock = 64 << 20;
 
+// A premultiplied colour over the background.
 std::uint8_t OverBackground(std::uint32_t premultiplied, std::uint32_t alpha, unsigned background) {
   unsigned value = premultiplied + (background * (255 - alpha) + 127) / 255;
   return static_cast<std::uint8_t>(value > 255 ? 255 : value);
@@ -76,8 +78,66 @@ CapsResult TiffDecoder::ReadHeader(ImageSize* size) {
   return CERR_OK;
 }
 
+bool TiffDecoder::ChooseScanlineLayout() {
+  std::uint16_t bits = 0, planes = 0, photometric = 0, orientation = 0;
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planes);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
+  if (TIFFIsTiled(tiff_) || bits != 8 || planes != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return false;
+  if (!TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+  std::uint16_t extraCount = 0;
+  std::uint16_t* extra = nullptr;
+  if (TIFFGetField(tiff_, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1) {
+    hasAlpha_ = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
+    premultiplied_ = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+  } else if (extraCount != 0) {
+    return false;
+  }
+  switch (photometric) {
+    case PHOTOMETRIC_RGB:
+      layout_ = Layout::kRgb;
+      return samples_ == 3 + (hasAlpha_ ? 1 : 0);
+    case PHOTOMETRIC_MINISBLACK:
+      layout_ = Layout::kGrey;
+      return samples_ == 1 + (hasAlpha_ ? 1 : 0);
+    case PHOTOMETRIC_MINISWHITE:
+      layout_ = Layout::kMinIsWhite;
+      return samples_ == 1 && !hasAlpha_;
+    case PHOTOMETRIC_PALETTE: {
+      std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+      if (samples_ != 1 || hasAlpha_ || !TIFFGetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+      layout_ = Layout::kPalette;
+      for (int index = 0; index < 256; ++index) {
+        palette_[index * 3] = static_cast<std::uint8_t>(red[index] >> 8);
+        palette_[index * 3 + 1] = static_cast<std::uint8_t>(green[index] >> 8);
+        palette_[index * 3 + 2] = static_cast<std::uint8_t>(blue[index] >> 8);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
 CapsResult TiffDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
   if (!tiff_ || started_) return CERR_ILLEGAL_CALL;
+  scanlines_ = ChooseScanlineLayout();
+  CapsResult result = scanlines_ ? StartScanlines() : StartRgbaBands();
+  if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
+  if (result != CERR_OK) return result;
+  decoded->width = width_;
+  decoded->height = height_;
+  started_ = true;
+  return CERR_OK;
+}
+
+CapsResult TiffDecoder::StartScanlines() {
+  tmsize_t bytes = TIFFScanlineSize(tiff_);
+  if (bytes < static_cast<tmsize_t>(std::size_t{width_} * samples_)) return CERR_CORRUPT_DATA;
+  return scanline_.Allocate(budget_, static_cast<std::size_t>(bytes));
+}
+
+CapsResult TiffDecoder::StartRgbaBands() {
   char message[1024];
   if (!TIFFRGBAImageBegin(&image_, tiff_, 1, message)) return CERR_UNSUPPORTED_IMAGE;
   imageBegun_ = true;
@@ -88,13 +148,7 @@ CapsResult TiffDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
     return CERR_CORRUPT_DATA;
   }
   bandRows_ = rows == 0 || rows > height_ ? height_ : rows;
-  CapsResult result = band_.Allocate(budget_, std::size_t{width_} * bandRows_);
-  if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
-  if (result != CERR_OK) return result;
-  decoded->width = width_;
-  decoded->height = height_;
-  started_ = true;
-  return CERR_OK;
+  return band_.Allocate(budget_, std::size_t{width_} * bandRows_);
 }
 
 CapsResult TiffDecoder::Step(RowReceiver& receiver, bool* finished) {
@@ -104,6 +158,40 @@ CapsResult TiffDecoder::Step(RowReceiver& receiver, bool* finished) {
     *finished = true;
     return CERR_OK;
   }
+  return scanlines_ ? StepScanlines(receiver, finished) : StepRgbaBands(receiver, finished);
+}
+
+void TiffDecoder::ConvertScanline() {
+  const std::uint8_t* in = scanline_.data();
+  std::uint8_t* out = rgb_.data();
+  const std::uint8_t background[3] = {kBackgroundRed, kBackgroundGreen, kBackgroundBlue};
+  for (std::uint32_t x = 0; x < width_; ++x, in += samples_, out += 3) {
+    switch (layout_) {
+      case Layout::kRgb: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; break;
+      case Layout::kGrey: out[0] = out[1] = out[2] = in[0]; break;
+      case Layout::kMinIsWhite: out[0] = out[1] = out[2] = static_cast<std::uint8_t>(255 - in[0]); break;
+      case Layout::kPalette: std::memcpy(out, palette_ + in[0] * 3, 3); break;
+    }
+    if (!hasAlpha_) continue;
+    unsigned alpha = in[samples_ - 1];
+    for (int c = 0; c < 3; ++c) {
+      unsigned colour = premultiplied_ ? out[c] : (out[c] * alpha + 127) / 255;
+      out[c] = OverBackground(colour, alpha, background[c]);
+    }
+  }
+}
+
+CapsResult TiffDecoder::StepScanlines(RowReceiver& receiver, bool* finished) {
+  for (std::uint32_t count = RowsPerStep(width_); count > 0 && nextRow_ < height_; --count) {
+    if (TIFFReadScanline(tiff_, scanline_.data(), nextRow_, 0) < 0) return CERR_CORRUPT_DATA;
+    ConvertScanline();
+    if (!receiver.TakeRow(nextRow_++, rgb_.data())) nextRow_ = height_;
+  }
+  *finished = nextRow_ >= height_;
+  return CERR_OK;
+}
+
+CapsResult TiffDecoder::StepRgbaBands(RowReceiver& receiver, bool* finished) {
   std::uint32_t rows = height_ - nextRow_ < bandRows_ ? height_ - nextRow_ : bandRows_;
   image_.row_offset = static_cast<int>(nextRow_);
   image_.col_offset = 0;

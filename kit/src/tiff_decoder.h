@@ -1,8 +1,13 @@
-// TIFF through libtiff's RGBA interface (every photometric interpretation and
-// layout it supports), first directory only. Errors and warnings go to handlers
-// of the open handle, never to libtiff's global ones. A step decodes one strip or
-// one row of tiles, libtiff's unit of decoding; alpha, which libtiff delivers
-// premultiplied, is composited over the fixed background.
+// TIFF through libtiff, first directory only. Errors and warnings go to handlers of
+// the open handle, never to libtiff's global ones. Alpha is composited over the
+// fixed background.
+//
+// Two ways of reading:
+//   - the common layouts (strips of 8-bit samples, one plane, top-left origin:
+//     RGB with or without alpha, grey with or without alpha, min-is-white grey,
+//     palette) go row by row through TIFFReadScanline, a few rows a step;
+//   - everything else goes through libtiff's RGBA interface, one strip or one row
+//     of tiles a step (libtiff's unit of decoding).
 #pragma once
 
 #include <tiffio.h>
@@ -21,6 +26,8 @@ class TiffDecoder final : public Decoder {
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
 
  private:
+  enum class Layout { kRgb, kGrey, kMinIsWhite, kPalette };
+
   static tmsize_t Read(thandle_t handle, void* into, tmsize_t length);
   static tmsize_t Write(thandle_t, void*, tmsize_t);
   static toff_t Seek(thandle_t handle, toff_t offset, int whence);
@@ -30,19 +37,36 @@ class TiffDecoder final : public Decoder {
   static void Unmap(thandle_t, void*, toff_t);
   static int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list);
 
+  // Whether the image can be read by scanlines, and how its samples read.
+  bool ChooseScanlineLayout();
+  CapsResult StartScanlines();
+  CapsResult StartRgbaBands();
+  CapsResult StepScanlines(RowReceiver& receiver, bool* finished);
+  CapsResult StepRgbaBands(RowReceiver& receiver, bool* finished);
+  void ConvertScanline();
+
   ByteSource source_;
   MemoryBudget& budget_;
   std::uint64_t position_ = 0;
   TIFF* tiff_ = nullptr;
-  TIFFRGBAImage image_{};
-  bool imageBegun_ = false;
   bool started_ = false;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
-  std::uint32_t bandRows_ = 0;
   std::uint32_t nextRow_ = 0;
-  BudgetArray<std::uint32_t> band_;
   BudgetArray<std::uint8_t> rgb_;
+  // Scanline reading.
+  bool scanlines_ = false;
+  Layout layout_ = Layout::kRgb;
+  std::uint16_t samples_ = 0;
+  bool hasAlpha_ = false;
+  bool premultiplied_ = false;
+  std::uint8_t palette_[256 * 3] = {};
+  BudgetArray<std::uint8_t> scanline_;
+  // RGBA bands.
+  TIFFRGBAImage image_{};
+  bool imageBegun_ = false;
+  std::uint32_t bandRows_ = 0;
+  BudgetArray<std::uint32_t> band_;
 };
 
 }  // namespace caps

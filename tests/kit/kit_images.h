@@ -7,6 +7,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -438,6 +439,8 @@ struct TiffOptions {
   std::function<std::uint8_t(std::uint32_t, std::uint32_t)> alphaOf;
   std::uint16_t compression = COMPRESSION_LZW;
   std::uint32_t rowsPerStrip = 8;
+  std::uint16_t photometric = PHOTOMETRIC_RGB;  // or MINISBLACK, MINISWHITE (the red value) or PALETTE
+  std::uint16_t bitsPerSample = 8;              // 8 or 16
 };
 
 inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
@@ -445,12 +448,14 @@ inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
   int descriptor = mkstemp(path);
   close(descriptor);
   TIFF* tiff = TIFFOpen(path, "w");
-  const int channels = options.alpha ? 4 : 3;
+  const bool colour = options.photometric == PHOTOMETRIC_RGB;
+  const int channels = (colour ? 3 : 1) + (options.alpha ? 1 : 0);
+  const int sampleBytes = options.bitsPerSample / 8;
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, options.bitsPerSample);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, options.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -458,30 +463,59 @@ inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
     std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
-  auto sample = [&](std::uint32_t x, std::uint32_t y, int c) -> std::uint8_t {
-    if (c == 3) return options.alphaOf(x, y);
+  std::vector<Rgb> palette;
+  if (options.photometric == PHOTOMETRIC_PALETTE) {
+    for (Rgb pixel : image.pixels)
+      if (std::find(palette.begin(), palette.end(), pixel) == palette.end()) palette.push_back(pixel);
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      red[i] = static_cast<std::uint16_t>(palette[i].r * 257);
+      green[i] = static_cast<std::uint16_t>(palette[i].g * 257);
+      blue[i] = static_cast<std::uint16_t>(palette[i].b * 257);
+    }
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  auto sample = [&](std::uint32_t x, std::uint32_t y, int c) -> std::uint32_t {
+    if (options.alpha && c == channels - 1) return options.alphaOf(x, y);
     Rgb pixel = image.At(x, y);
-    return c == 0 ? pixel.r : c == 1 ? pixel.g : pixel.b;
+    switch (options.photometric) {
+      case PHOTOMETRIC_PALETTE:
+        return static_cast<std::uint32_t>(std::find(palette.begin(), palette.end(), pixel) - palette.begin());
+      case PHOTOMETRIC_MINISBLACK: return pixel.r;
+      case PHOTOMETRIC_MINISWHITE: return 255u - pixel.r;
+      default: return c == 0 ? pixel.r : c == 1 ? pixel.g : pixel.b;
+    }
   };
+  // 16-bit samples scale 8-bit values by 257, in the host's order as libtiff wants them.
+  auto put = [&](std::uint8_t* at, std::uint32_t value) {
+    if (sampleBytes == 1) {
+      *at = static_cast<std::uint8_t>(value);
+    } else {
+      std::uint16_t wide = static_cast<std::uint16_t>(value * 257);
+      std::memcpy(at, &wide, 2);
+    }
+  };
+  const std::size_t pixelBytes = std::size_t{static_cast<std::size_t>(channels)} * sampleBytes;
   if (options.tiled) {
     const std::uint32_t tile = 16;
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
-    std::vector<std::uint8_t> buffer(tile * tile * channels);
+    std::vector<std::uint8_t> buffer(tile * tile * pixelBytes);
     for (std::uint32_t ty = 0; ty < image.height; ty += tile)
       for (std::uint32_t tx = 0; tx < image.width; tx += tile) {
         std::fill(buffer.begin(), buffer.end(), 0);
         for (std::uint32_t y = 0; y < tile && ty + y < image.height; ++y)
           for (std::uint32_t x = 0; x < tile && tx + x < image.width; ++x)
-            for (int c = 0; c < channels; ++c) buffer[(y * tile + x) * channels + c] = sample(tx + x, ty + y, c);
+            for (int c = 0; c < channels; ++c)
+              put(&buffer[(y * tile + x) * pixelBytes + c * sampleBytes], sample(tx + x, ty + y, c));
         TIFFWriteTile(tiff, buffer.data(), tx, ty, 0, 0);
       }
   } else {
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, options.rowsPerStrip);
-    std::vector<std::uint8_t> row(std::size_t{image.width} * channels);
+    std::vector<std::uint8_t> row(std::size_t{image.width} * pixelBytes);
     for (std::uint32_t y = 0; y < image.height; ++y) {
       for (std::uint32_t x = 0; x < image.width; ++x)
-        for (int c = 0; c < channels; ++c) row[x * channels + c] = sample(x, y, c);
+        for (int c = 0; c < channels; ++c) put(&row[x * pixelBytes + c * sampleBytes], sample(x, y, c));
       TIFFWriteScanline(tiff, row.data(), y, 0);
     }
   }

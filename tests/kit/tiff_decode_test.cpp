@@ -42,42 +42,94 @@ TiffOptions Layout(bool tiled, std::uint16_t compression, std::uint32_t rowsPerS
   return options;
 }
 
+TiffOptions Depth16(bool tiled) {
+  TiffOptions options = Layout(tiled, COMPRESSION_LZW);
+  options.bitsPerSample = 16;
+  return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffCaseTest,
                          ::testing::Values(TiffCase{"stripsLzw", Layout(false, COMPRESSION_LZW)},
                                            TiffCase{"stripsNone", Layout(false, COMPRESSION_NONE, 5)},
                                            TiffCase{"oneStripDeflate", Layout(false, COMPRESSION_ADOBE_DEFLATE, 37)},
-                                           TiffCase{"tiles", Layout(true, COMPRESSION_LZW)}),
+                                           TiffCase{"tiles", Layout(true, COMPRESSION_LZW)},
+                                           TiffCase{"sixteenBitStrips", Depth16(false)},
+                                           TiffCase{"sixteenBitTiles", Depth16(true)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TiffTest, AlphaIsCompositedOverWhite) {
-  Image red = Filled(16, 4, [](std::uint32_t, std::uint32_t) { return kRed; });
-  TiffOptions options;
-  options.alpha = true;
-  options.alphaOf = [](std::uint32_t x, std::uint32_t) -> std::uint8_t { return x < 8 ? 0 : 255; };
-  Bytes tiff = EncodeTiff(red, options);
+// Grey, min-is-white and palette images: the grey levels and colours as written.
+TEST(TiffTest, GreyAndPaletteImagesKeepTheirLevels) {
+  Image grey = Filled(40, 12, [](std::uint32_t x, std::uint32_t y) {
+    std::uint8_t level = static_cast<std::uint8_t>((x * 6 + y * 20) & 0xFF);
+    return Rgb{level, level, level};
+  });
+  for (std::uint16_t photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE}) {
+    TiffOptions options;
+    options.photometric = photometric;
+    Bytes tiff = EncodeTiff(grey, options);
+    Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
+    ASSERT_TRUE(session);
+    Target target(40, 12);
+    ASSERT_EQ(Render(session.get(), target), CERR_OK);
+    for (std::uint32_t y = 0; y < 12; ++y)
+      for (std::uint32_t x = 0; x < 40; ++x) ASSERT_EQ(target.Word(x, y), To565(grey.At(x, y))) << photometric;
+  }
+  Image colours = Pattern(30, 14);
+  TiffOptions palette;
+  palette.photometric = PHOTOMETRIC_PALETTE;
+  Bytes tiff = EncodeTiff(colours, palette);
   Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
   ASSERT_TRUE(session);
-  Target target(16, 4);
+  Target target(30, 14);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  EXPECT_EQ(target.At(2, 1), kWhite);
-  EXPECT_EQ(target.At(12, 1), kRed);
+  for (std::uint32_t y = 0; y < 14; ++y)
+    for (std::uint32_t x = 0; x < 30; ++x) ASSERT_EQ(target.At(x, y), colours.At(x, y));
 }
 
-TEST(TiffTest, ACutShortFileKeepsTheStripsItHolds) {
+TEST(TiffTest, AlphaIsCompositedOverWhiteInStripsAndTiles) {
+  Image red = Filled(32, 16, [](std::uint32_t, std::uint32_t) { return kRed; });
+  for (bool tiled : {false, true}) {
+    TiffOptions options;
+    options.tiled = tiled;
+    options.alpha = true;
+    options.alphaOf = [](std::uint32_t x, std::uint32_t) -> std::uint8_t { return x < 8 ? 0 : x < 16 ? 128 : 255; };
+    Bytes tiff = EncodeTiff(red, options);
+    Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
+    ASSERT_TRUE(session);
+    Target target(32, 16);
+    ASSERT_EQ(Render(session.get(), target), CERR_OK);
+    EXPECT_EQ(target.At(2, 1), kWhite) << tiled;
+    EXPECT_PRED3(Near, target.At(12, 1), (Rgb{255, 127, 127}), 8) << tiled;
+    EXPECT_EQ(target.At(20, 1), kRed) << tiled;
+  }
+}
+
+// A damaged strip ends the picture there: the strips before it are shown.
+TEST(TiffTest, ADamagedStripKeepsTheStripsBeforeIt) {
   Image image = Filled(64, 64, [](std::uint32_t x, std::uint32_t y) {
     std::uint32_t noise = (x * 2654435761u) ^ (y * 40503u);
     return Rgb{static_cast<std::uint8_t>(noise), static_cast<std::uint8_t>(noise >> 8), static_cast<std::uint8_t>(noise >> 16)};
   });
-  // Uncompressed strips of 8 rows; libtiff writes the directory after the strips,
-  // so cut the strips out at their end instead of the file's.
-  Bytes tiff = EncodeTiff(image, Layout(false, COMPRESSION_NONE));
-  std::size_t stripBytes = 64 * 3 * 8;
-  std::fill(tiff.begin() + 8 + static_cast<std::ptrdiff_t>(stripBytes * 6), tiff.begin() + 8 + static_cast<std::ptrdiff_t>(stripBytes * 8), 0);
+  Bytes tiff = EncodeTiff(image, Layout(false, COMPRESSION_LZW, 8));
+  // Find the fifth strip with libtiff and fill it with bytes that are no LZW code stream.
+  char path[] = "/tmp/kit-tiff-read-XXXXXX";
+  int descriptor = mkstemp(path);
+  ASSERT_EQ(write(descriptor, tiff.data(), tiff.size()), static_cast<ssize_t>(tiff.size()));
+  close(descriptor);
+  TIFF* reader = TIFFOpen(path, "r");
+  ASSERT_NE(reader, nullptr);
+  const std::uint64_t offset = TIFFGetStrileOffset(reader, 4);
+  const std::uint64_t length = TIFFGetStrileByteCount(reader, 4);
+  TIFFClose(reader);
+  std::remove(path);
+  std::fill(tiff.begin() + static_cast<std::ptrdiff_t>(offset), tiff.begin() + static_cast<std::ptrdiff_t>(offset + length), 0xFF);
   Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
   ASSERT_TRUE(session);
   Target target(64, 64);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(target.Word(x, 3), To565(image.At(x, 3)));
+  for (std::uint32_t y = 0; y < 32; y += 7)
+    for (std::uint32_t x = 0; x < 64; ++x) ASSERT_EQ(target.Word(x, y), To565(image.At(x, y))) << x << "," << y;
+  EXPECT_EQ(target.At(10, 63), kWhite);
 }
 
 TEST(TiffTest, DataThatIsNoTiffIsRefused) {
