@@ -49,26 +49,28 @@ TEST_F(LogLinesTest, SourceFileShowsWithoutItsFolders) {
   }
 }
 
-TEST_F(LogLinesTest, ZoneWithOutputEnableBitOneShowsTheThreadId) {
-  CreateKey(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Threads");
-  SetDword(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Threads", u"OutputEnable", 2);
-  ASSERT_EQ(DebLogRegisterZone(9, u"Threads", u"test", 1), 1);
-  capture_.Clear();
-  DEBLOG_ZONE(9, u"plain");
-  DebLogSetContext(9, 0, 0, u".\\Unit", 42);
-  DebLogPrint(u"with file");
+TEST_F(LogLinesTest, OnlyBitOneOfOutputEnableMattersAndAddsTheThreadId) {
+  const struct {
+    DWORD zoneId;
+    const char16_t* name;
+    DWORD outputEnable;
+    bool showsThreadId;
+  } cases[] = {{9, u"Threads", 2, true}, {10, u"Quiet", 0, false}, {14, u"Both", 3, true}, {15, u"Plain", 1, false}};
   const std::u16string id = ThreadIdText();
-  EXPECT_EQ(capture_.Lines(), (Lines{u"[A][R][viewer][Threads][" + id + u"]plain\n",
-                                     u"[A][R][viewer][Threads][" + id + u"]Unit#42;with file\n"}));
-}
-
-TEST_F(LogLinesTest, ZoneWithOutputEnableZeroStillWrites) {
-  CreateKey(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Quiet");
-  SetDword(u"SOFTWARE\\ZAV\\DebLogger\\Zone\\Quiet", u"OutputEnable", 0);
-  ASSERT_EQ(DebLogRegisterZone(10, u"Quiet", u"test", 1), 1);
-  capture_.Clear();
-  DEBLOG_ZONE(10, u"still here");
-  EXPECT_EQ(capture_.Lines(), Lines{u"[A][R][viewer][Quiet]still here\n"});
+  for (const auto& zone : cases) {
+    const std::u16string key = u"SOFTWARE\\ZAV\\DebLogger\\Zone\\" + std::u16string(zone.name);
+    CreateKey(key.c_str());
+    SetDword(key.c_str(), u"OutputEnable", zone.outputEnable);
+    ASSERT_EQ(DebLogRegisterZone(zone.zoneId, zone.name, u"test", 1), 1);
+    capture_.Clear();
+    DEBLOG_ZONE(zone.zoneId, u"plain");
+    DebLogSetContext(zone.zoneId, 0, 0, u".\\Unit", 42);
+    DebLogPrint(u"with file");
+    const std::u16string prefix = u"[A][R][viewer][" + std::u16string(zone.name) + u"]" +
+                                  (zone.showsThreadId ? u"[" + id + u"]" : u"");
+    EXPECT_EQ(capture_.Lines(), (Lines{prefix + u"plain\n", prefix + u"Unit#42;with file\n"}))
+        << "OutputEnable " << zone.outputEnable;
+  }
 }
 
 TEST_F(LogLinesTest, ErrorCodeGivesTheSystemMessageInPlaceOfTheFormat) {
