@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -81,7 +82,16 @@ TEST_F(FastHeapTest, ImpossibleSizeGivesNull) {
   EXPECT_EQ(fast_malloc(SIZE_MAX - 8), nullptr);
 }
 
-TEST_F(FastHeapTest, FreeingNullDoesNothing) { fast_free(nullptr); }
+TEST_F(FastHeapTest, FreeingNullDoesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fast_free(nullptr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "a null block is not taken for a foreign one";
+}
 
 // Each thread fills its blocks with its own byte; a block shared by two threads or
 // a wrong size shows up when the block is checked before its release.
