@@ -7,9 +7,9 @@
 //
 // CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh; without
 // one the benchmark writes synthetic pictures of the same sizes. Each kit figure
-// carries its processor time as a multiple of the floor's (x_floor, the floor's being
-// the median of 15 runs) and the peak of UsedSize above its starting value while it
-// ran (peak_used).
+// carries its processor time as a multiple of the floor's, decoded alongside in the
+// same iterations (x_floor), and the peak of UsedSize above its starting value while
+// it ran (peak_used).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <png.h>
@@ -47,7 +47,6 @@ constexpr DWORD kTextureSide = 256;
 
 // The pictures, from the corpus or made here.
 Bytes g_baseline, g_progressive, g_png, g_gif;
-double g_floorSeconds = 0;
 
 // UsedSize's highest value, sampled at every allocation of the kit.
 std::uint32_t g_peakUsed = 0;
@@ -259,38 +258,33 @@ bool DecodeTexture(const Bytes& bytes, int format, CodecBuffer& texture) {
   return result == CRES_TASK_COMPLETE;
 }
 
+// Each iteration decodes the floor too, outside the timed part, so that x_floor
+// compares runs made under the same load.
 void BM_Kit(benchmark::State& state, const Bytes* bytes, int format) {
   CodecBuffer texture = {};
   texture.AllocateImage(kTextureSide, kTextureSide);
-  double seconds = 0;
+  std::vector<std::uint8_t> row;
+  double kitSeconds = 0, floorSeconds = 0;
   std::uint32_t peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    double begin = ThreadSeconds();
+    DecodeFloor(g_baseline, row);
+    floorSeconds += ThreadSeconds() - begin;
+    state.ResumeTiming();
     const std::uint32_t start = UsedSize.load();
     g_peakUsed = start;
-    const double begin = ThreadSeconds();
+    begin = ThreadSeconds();
     if (!DecodeTexture(*bytes, format, texture)) {
       state.SkipWithError("the kit failed to decode");
       return;
     }
-    seconds += ThreadSeconds() - begin;
+    kitSeconds += ThreadSeconds() - begin;
     peak = std::max(peak, g_peakUsed - start);
     benchmark::DoNotOptimize(texture.data);
   }
-  state.counters["x_floor"] = seconds / static_cast<double>(state.iterations()) / g_floorSeconds;
+  state.counters["x_floor"] = kitSeconds / floorSeconds;
   state.counters["peak_used"] = benchmark::Counter(peak, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-}
-
-double MeasureFloor() {
-  std::vector<std::uint8_t> row;
-  DecodeFloor(g_baseline, row);
-  std::vector<double> times;
-  for (int i = 0; i < 15; ++i) {
-    const double begin = ThreadSeconds();
-    DecodeFloor(g_baseline, row);
-    times.push_back(ThreadSeconds() - begin);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 }  // namespace
@@ -301,8 +295,6 @@ int main(int argc, char** argv) {
   std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
   CapsSetMemoryHooks(SampleUsedSize, CapsMemFree);
   LoadPictures(corpus);
-  g_floorSeconds = MeasureFloor();
-  std::printf("floor (median of 15, processor time): %.1f ms\n", g_floorSeconds * 1000);
   benchmark::RegisterBenchmark("Floor/libjpeg-turbo-1/8-rgb565/12MP", BM_FloorLibjpegTurboOneEighth)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Kit/baseline-jpeg/12MP", BM_Kit, &g_baseline, 1)->Unit(benchmark::kMillisecond);

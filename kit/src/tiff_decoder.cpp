@@ -142,6 +142,7 @@ CapsResult TiffDecoder::StartRgbaBands() {
   if (!TIFFRGBAImageBegin(&image_, tiff_, 1, message)) return CERR_UNSUPPORTED_IMAGE;
   imageBegun_ = true;
   image_.req_orientation = ORIENTATION_TOPLEFT;
+  bottomFirst_ = image_.orientation == ORIENTATION_BOTLEFT || image_.orientation == ORIENTATION_BOTRIGHT;
   std::uint32_t rows = 0;
   if (TIFFIsTiled(tiff_) ? !TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &rows)
                          : !TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
@@ -192,8 +193,16 @@ CapsResult TiffDecoder::StepScanlines(RowReceiver& receiver, bool* finished) {
 }
 
 CapsResult TiffDecoder::StepRgbaBands(RowReceiver& receiver, bool* finished) {
+  // The picture's top rows: the first strips of the file, or its last ones when the
+  // file stores the bottom row first (libtiff turns each band the right way up).
+  std::uint32_t fileRow = nextRow_;
   std::uint32_t rows = height_ - nextRow_ < bandRows_ ? height_ - nextRow_ : bandRows_;
-  image_.row_offset = static_cast<int>(nextRow_);
+  if (bottomFirst_) {
+    std::uint32_t end = height_ - nextRow_;
+    fileRow = (end - 1) / bandRows_ * bandRows_;
+    rows = end - fileRow;
+  }
+  image_.row_offset = static_cast<int>(fileRow);
   image_.col_offset = 0;
   if (!TIFFRGBAImageGet(&image_, band_.data(), width_, rows)) return CERR_CORRUPT_DATA;
   for (std::uint32_t row = 0; row < rows; ++row) {

@@ -7,7 +7,9 @@
 //     RGB with or without alpha, grey with or without alpha, min-is-white grey,
 //     palette) go row by row through TIFFReadScanline, a few rows a step;
 //   - everything else goes through libtiff's RGBA interface, one strip or one row
-//     of tiles a step (libtiff's unit of decoding).
+//     of tiles a step (libtiff's unit of decoding); files that store the bottom row
+//     first are read from their last strip, mirrored ones are mirrored back by
+//     libtiff. The transposed orientations (5 to 8) are read as stored.
 #pragma once
 
 #include <tiffio.h>
@@ -66,6 +68,7 @@ class TiffDecoder final : public Decoder {
   TIFFRGBAImage image_{};
   bool imageBegun_ = false;
   std::uint32_t bandRows_ = 0;
+  bool bottomFirst_ = false;  // the file's first row is the picture's bottom row
   BudgetArray<std::uint32_t> band_;
 };
 

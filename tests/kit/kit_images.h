@@ -441,6 +441,7 @@ struct TiffOptions {
   std::uint32_t rowsPerStrip = 8;
   std::uint16_t photometric = PHOTOMETRIC_RGB;  // or MINISBLACK, MINISWHITE (the red value) or PALETTE
   std::uint16_t bitsPerSample = 8;              // 8 or 16
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;  // BOTLEFT stores the bottom row first
 };
 
 inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
@@ -458,7 +459,7 @@ inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, options.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
-  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, options.orientation);
   if (options.alpha) {
     std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -512,11 +513,13 @@ inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
       }
   } else {
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, options.rowsPerStrip);
+    const bool bottomFirst = options.orientation == ORIENTATION_BOTLEFT;
     std::vector<std::uint8_t> row(std::size_t{image.width} * pixelBytes);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t fileRow = 0; fileRow < image.height; ++fileRow) {
+      std::uint32_t y = bottomFirst ? image.height - 1 - fileRow : fileRow;
       for (std::uint32_t x = 0; x < image.width; ++x)
         for (int c = 0; c < channels; ++c) put(&row[x * pixelBytes + c * sampleBytes], sample(x, y, c));
-      TIFFWriteScanline(tiff, row.data(), y, 0);
+      TIFFWriteScanline(tiff, row.data(), fileRow, 0);
     }
   }
   TIFFClose(tiff);

@@ -86,6 +86,20 @@ TEST(TiffTest, GreyAndPaletteImagesKeepTheirLevels) {
     for (std::uint32_t x = 0; x < 30; ++x) ASSERT_EQ(target.At(x, y), colours.At(x, y));
 }
 
+// Rows stored bottom first, in strips of 8 with a partial strip at the end.
+TEST(TiffTest, AFileThatStoresTheBottomRowFirstShowsTheRightWayUp) {
+  Image image = Pattern(21, 19);
+  TiffOptions options;
+  options.orientation = ORIENTATION_BOTLEFT;
+  Bytes tiff = EncodeTiff(image, options);
+  Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
+  ASSERT_TRUE(session);
+  Target target(21, 19);
+  ASSERT_EQ(RenderStepped(session.get(), target), CERR_OK);
+  for (std::uint32_t y = 0; y < 19; ++y)
+    for (std::uint32_t x = 0; x < 21; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+}
+
 TEST(TiffTest, AlphaIsCompositedOverWhiteInStripsAndTiles) {
   Image red = Filled(32, 16, [](std::uint32_t, std::uint32_t) { return kRed; });
   for (bool tiled : {false, true}) {
