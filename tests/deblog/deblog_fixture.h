@@ -14,6 +14,7 @@
 #include "platform/threads.h"
 #include "platform/wide.h"
 #include "support/logged_test.h"
+#include "support/system_time.h"
 
 class DebLogTest : public LoggerRootTest {
  protected:
@@ -49,16 +50,9 @@ class DebLogTest : public LoggerRootTest {
     return true;
   }
 
+  // A local time of day on the fixture's date.
   static SYSTEMTIME LocalTime(WORD hour, WORD minute, WORD second, WORD milliseconds = 0) {
-    SYSTEMTIME time{};
-    time.wYear = 2009;
-    time.wMonth = 10;
-    time.wDay = 7;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    time.wMilliseconds = milliseconds;
-    return time;
+    return MakeSystemTime(2009, 10, 7, hour, minute, second, milliseconds);
   }
 
   // The UTF-16 text of a device file after its byte-order mark, and whether it had one.

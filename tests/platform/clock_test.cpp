@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support/system_time.h"
 
 namespace {
 
@@ -11,18 +12,6 @@ class TestClockTest : public ::testing::Test {
  protected:
   void TearDown() override { platform::testing::UseRealClock(); }
 };
-
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
-  SYSTEMTIME time{};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  time.wMilliseconds = ms;
-  return time;
-}
 
 void ExpectTime(const SYSTEMTIME& time, WORD year, WORD month, WORD day, WORD dayOfWeek, WORD hour,
                 WORD minute, WORD second, WORD ms) {
@@ -37,7 +26,7 @@ void ExpectTime(const SYSTEMTIME& time, WORD year, WORD month, WORD day, WORD da
 }
 
 TEST_F(TestClockTest, StandsStillUntilAdvanced) {
-  platform::testing::UseTestClock(1000, Time(2024, 2, 29, 23, 59, 59, 500));
+  platform::testing::UseTestClock(1000, MakeSystemTime(2024, 2, 29, 23, 59, 59, 500));
   EXPECT_EQ(GetTickCount(), 1000u);
   SYSTEMTIME local{};
   GetLocalTime(&local);
@@ -53,7 +42,7 @@ TEST_F(TestClockTest, StandsStillUntilAdvanced) {
 }
 
 TEST_F(TestClockTest, TickCountWrapsAt32Bits) {
-  platform::testing::UseTestClock(0xFFFFFF00u, Time(2009, 10, 7, 12, 0, 0, 0));
+  platform::testing::UseTestClock(0xFFFFFF00u, MakeSystemTime(2009, 10, 7, 12, 0, 0, 0));
   platform::testing::AdvanceTestClock(0x200);
   EXPECT_EQ(GetTickCount(), 0x100u);
 }
