@@ -37,8 +37,9 @@ struct DecodeBuffer {
   // valid picture of any item until FinishFill.
   void BeginFill(DWORD index) {
     m_EndCode.store(index + 1, std::memory_order_relaxed);
-    m_BeginCode.store(index, std::memory_order_relaxed);
-    // The data written from here on is ordered after the codes above.
+    // A reader that sees this begin code sees the end code above or a later one.
+    m_BeginCode.store(index, std::memory_order_release);
+    // The data written from here on is ordered after both codes.
     std::atomic_thread_fence(std::memory_order_release);
   }
 
@@ -46,10 +47,13 @@ struct DecodeBuffer {
   void FinishFill(DWORD index) { m_EndCode.store(index, std::memory_order_release); }
 
   // Reader, before the copy: the buffer holds a finished picture of `index`, and the
-  // data and sizes written before it was finished are visible.
+  // data and sizes written before it was finished are visible. The begin code is read
+  // first: an end code read before it could be the in-progress code of the previous
+  // fill (index + 1 while filling index) and pass together with the next fill's begin
+  // code.
   bool HoldsPictureOf(DWORD index) const {
-    return m_EndCode.load(std::memory_order_acquire) == index &&
-           m_BeginCode.load(std::memory_order_acquire) == index;
+    return m_BeginCode.load(std::memory_order_acquire) == index &&
+           m_EndCode.load(std::memory_order_acquire) == index;
   }
 
   // Reader, after the copy: no writer has taken the buffer over since HoldsPictureOf,
