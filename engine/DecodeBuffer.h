@@ -48,9 +48,8 @@ struct DecodeBuffer {
 
   // Reader, before the copy: the buffer holds a finished picture of `index`, and the
   // data and sizes written before it was finished are visible. The begin code is read
-  // first: an end code read before it could be the in-progress code of the previous
-  // fill (index + 1 while filling index) and pass together with the next fill's begin
-  // code.
+  // first: the other way round, the end code i + 1 of a fill for item i could pass
+  // together with the begin code of a next fill for item i + 1.
   bool HoldsPictureOf(DWORD index) const {
     return m_BeginCode.load(std::memory_order_acquire) == index &&
            m_EndCode.load(std::memory_order_acquire) == index;

@@ -47,6 +47,11 @@ class AcThread {
   // One unit of the worker's work: nonzero to go on, 0 when the work is done for good.
   virtual BOOL Step() = 0;
 
+  // For a Step that works through several slices: whether a pause or a stop has been
+  // asked for and not yet acted on.
+  bool IsPauseRequested() const { return m_PauseRequest != FALSE; }
+  bool IsStopRequested() const { return m_StopRequest != FALSE; }
+
  private:
   static DWORD ThreadEntry(LPVOID self);
   [[noreturn]] void _ThreadRunningFunction();

@@ -1,0 +1,43 @@
+// The full-image decoder: the image decode task in full-image mode, rendering an
+// item's whole, uncropped picture into the scheduler's full-image buffer, without the
+// image cache. Done and failed are sticky for their item until the task is cancelled
+// or set up for another one.
+#pragma once
+
+#include "engine/QTask_ImageDecode.h"
+#include "platform/types.h"
+
+struct DecodeBuffer;
+class ImageProvider;
+
+class FullImageDecodeTask {
+ public:
+  enum State : DWORD {
+    kIdle = 0,
+    kRunning = 1,
+    kDone = 2,    // the full-image buffer holds the picture
+    kFailed = 3,
+  };
+
+  explicit FullImageDecodeTask(ImageProvider* owner) : m_Owner(owner) {}
+  ~FullImageDecodeTask();
+  FullImageDecodeTask(const FullImageDecodeTask&) = delete;
+  FullImageDecodeTask& operator=(const FullImageDecodeTask&) = delete;
+
+  int InitTask(DWORD index);
+  // Takes the outcome of the finished decode: sizes, display size, state.
+  int FinishTask();
+  void CancelTask();
+
+  bool IsIdle() const { return m_State == kIdle; }
+
+  ImageProvider* m_Owner;
+  DWORD m_Index = 0;
+  DecodeBuffer* m_Buffer = nullptr;  // the full-image buffer while set up
+  QTask_ImageDecode m_Task;
+  DWORD m_State = kIdle;
+  // The centred crop of the picture's aspect class, or its source size when it has
+  // exactly the class's aspect: the size to show the whole picture at.
+  DWORD m_DisplayWidth = 1;
+  DWORD m_DisplayHeight = 1;
+};

@@ -1,0 +1,176 @@
+// The decode thread against the UI thread: the pause handshake during a long decode,
+// forced requests that meet a running decode, and unlocked reads while it works.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/threads.h"
+#include "scheduler/scheduler_fixture.h"
+
+namespace {
+
+using namespace scheduler_fixture;
+
+constexpr DWORD kLargeItems = 3;
+
+// A twelve-megapixel photo-like JPEG, made once per program.
+const std::string& LargeJpeg() {
+  static const std::string jpeg = decode_fixture::PatternJpeg(4000, 3000);
+  return jpeg;
+}
+
+class DecodeThreadTest : public SchedulerTest {
+ protected:
+  // Items 0 to 2 large, then small ones up to `count`.
+  void MakeListWithLargeItems(DWORD count) {
+    for (DWORD k = 0; k < count; ++k) {
+      WriteDeviceFile(ItemPath(k), k < kLargeItems ? LargeJpeg() : ItemJpeg(k));
+      source_.Add(ItemPath(k));
+    }
+  }
+
+  std::size_t SetUpsOf(DWORD item) const {
+    const std::vector<DWORD> setUps = DecodesSetUp();
+    return static_cast<std::size_t>(std::count(setUps.begin(), setUps.end(), item));
+  }
+
+  bool Announced(DWORD item) const {
+    const auto calls = listener_.Calls();
+    return std::any_of(calls.begin(), calls.end(), [item](const auto& call) { return call.first == item; });
+  }
+
+  // Waits until the decode of `item` has been set up, then pauses the thread with
+  // waiting; true when the pause took effect while that decode was still running.
+  bool PausedWhileDecoding(DWORD item) {
+    for (DWORD waited = 0; SetUpsOf(item) == 0; waited += 1) {
+      if (waited > kGenerousMs) return false;
+      Sleep(1);
+    }
+    provider_.Pause(TRUE);
+    if (!Announced(item)) return true;
+    provider_.Resume();  // it finished first: try the next large item
+    return false;
+  }
+
+  // Pauses the thread in the middle of one of the large decodes; the item, or
+  // kLargeItems when every one of them finished before the pause.
+  DWORD PauseInALargeDecode() {
+    for (DWORD item = 0; item < kLargeItems; ++item) {
+      if (PausedWhileDecoding(item)) return item;
+    }
+    return kLargeItems;
+  }
+
+  // Position of the last line that contains `piece`; the number of lines when none.
+  std::size_t LastLineWith(std::u16string_view piece) const {
+    const auto lines = capture_.Lines();
+    for (std::size_t i = lines.size(); i > 0; --i) {
+      if (lines[i - 1].find(piece) != std::u16string::npos) return i - 1;
+    }
+    return lines.size();
+  }
+};
+
+TEST_F(DecodeThreadTest, PauseWithWaitReturnsBetweenTwoStepsOfALargeDecode) {
+  MakeListWithLargeItems(6);
+  InitAndReset();
+  provider_.Start();
+  const DWORD item = PauseInALargeDecode();
+  ASSERT_LT(item, kLargeItems) << "no pause came during a large decode";
+
+  // The worker reported itself paused before the waiting Pause returned, and it
+  // stands still: not a line more while the test waits.
+  EXPECT_LT(LastLineWith(u"AcThread::_ThreadRunningFunction(paused)"), LastLineWith(u">>> AcThread::Pause"));
+  const std::size_t lines = capture_.Lines().size();
+  Sleep(100);
+  EXPECT_EQ(capture_.Lines().size(), lines);
+
+  // Removing a later item leaves the running decode alone.
+  provider_.RemoveItem(5);
+  source_.Remove(5);
+  EXPECT_EQ(Count(u"Cancel main decode task."), 0u);
+
+  // A forced request for the same item runs the rest of that decode at once.
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  DWORD width = 0;
+  DWORD height = 0;
+  ASSERT_TRUE(provider_.ForceGetImageBitmap(item, &block, &size, &width, &height));
+  CountedFree(block);
+  EXPECT_EQ(width, 4000u);
+  EXPECT_EQ(height, 3000u);
+  EXPECT_EQ(SetUpsOf(item), 1u) << "the decode was continued, not started again";
+  EXPECT_TRUE(Announced(item));
+}
+
+TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
+  MakeListWithLargeItems(6);
+  InitAndReset();
+  provider_.Start();
+  const DWORD item = PauseInALargeDecode();
+  ASSERT_LT(item, kLargeItems) << "no pause came during a large decode";
+
+  const std::size_t done = Count(u"Finish all decode task for current.");
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  DWORD width = 0;
+  DWORD height = 0;
+  ASSERT_TRUE(provider_.ForceGetImageBitmap(4, &block, &size, &width, &height));
+  EXPECT_TRUE(IsWholePictureIn(TakeBitmap(block, size), ItemColour(4)));
+  EXPECT_EQ(CountLine(u"CancelTask"), 1u);
+  EXPECT_FALSE(provider_.IsImageCorrupt(item));
+
+  // The cancelled item went back to not decoded, and the resumed thread decodes it again.
+  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  EXPECT_EQ(SetUpsOf(item), 2u);
+  EXPECT_EQ(SetUpsOf(4), 1u);
+}
+
+// The UI thread reads pictures as fast as it can while it moves the current item and
+// removes items; every picture handed out must be whole and be the asked item's.
+TEST_F(DecodeThreadTest, EveryPictureReadWithoutALockIsWholeAndTheRightItems) {
+  constexpr DWORD kItems = 48;
+  std::vector<DWORD> itemAt;  // the item each index names now
+  for (DWORD k = 0; k < kItems; ++k) {
+    WriteDeviceFile(ItemPath(k), ItemJpeg(k, 640, 480));
+    source_.Add(ItemPath(k));
+    itemAt.push_back(k);
+  }
+  InitAndReset();
+  provider_.Start();
+
+  std::mt19937 random(20091007);
+  std::size_t whole = 0;
+  DWORD current = 0;
+  for (int move = 0; move < 40; ++move) {
+    if (move % 8 == 7) {
+      const DWORD removed = random() % itemAt.size();
+      provider_.Pause(TRUE);
+      provider_.RemoveItem(removed);
+      source_.Remove(removed);
+      itemAt.erase(itemAt.begin() + removed);
+      provider_.Resume();
+    }
+    const DWORD previous = std::min<DWORD>(current, static_cast<DWORD>(itemAt.size()) - 1);
+    current = random() % itemAt.size();
+    provider_.SetCurrentItem(current);
+    for (int read = 0; read < 90; ++read) {
+      // A third of the reads in the new window, a third in the previous one, whose items
+      // lose their buffers to the new window while they are read, a third anywhere.
+      const LONG around = static_cast<LONG>(read % 3 == 0 ? current : previous);
+      const LONG index = read % 3 == 2 ? static_cast<LONG>(random() % itemAt.size())
+                                       : std::clamp<LONG>(around + static_cast<LONG>(random() % 13) - 6, 0,
+                                                          static_cast<LONG>(itemAt.size()) - 1);
+      const Bitmap picture = BufferedPicture(static_cast<DWORD>(index));
+      if (picture.bytes.empty()) continue;
+      ASSERT_TRUE(IsWholePictureIn(picture, ItemColour(itemAt[index]))) << "index " << index;
+      ++whole;
+    }
+  }
+  EXPECT_GT(whole, 0u);
+}
+
+}  // namespace

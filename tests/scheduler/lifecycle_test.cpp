@@ -1,0 +1,49 @@
+// Initialising the scheduler again, with or without a shut-down in between: nothing
+// survives that names a buffer of the old pool or the state of an old list.
+#include <gtest/gtest.h>
+
+#include "scheduler/scheduler_fixture.h"
+
+namespace {
+
+using namespace scheduler_fixture;
+
+using SchedulerLifecycleTest = SchedulerTest;
+
+TEST_F(SchedulerLifecycleTest, SecondInitRebuildsThePoolWithoutStaleBuffers) {
+  MakeList(6);
+  InitAndReset();
+  provider_.PreDecode();
+  ASSERT_TRUE(IsWholePictureIn(BufferedPicture(0), ItemColour(0)));
+
+  provider_.Init(&source_, &listener_, nullptr, nullptr);
+  EXPECT_TRUE(BufferedPicture(0).bytes.empty()) << "the slots forgot the old pool's buffers";
+  // Every item gets a buffer of its own from the new pool.
+  for (DWORD item : {4u, 5u, 0u, 1u}) {
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    DWORD width = 0;
+    DWORD height = 0;
+    ASSERT_TRUE(provider_.ForceGetImageBitmap(item, &block, &size, &width, &height)) << item;
+    CountedFree(block);
+  }
+  for (DWORD item : {4u, 5u, 0u, 1u}) {
+    EXPECT_TRUE(IsWholePictureIn(BufferedPicture(item), ItemColour(item))) << item;
+  }
+}
+
+TEST_F(SchedulerLifecycleTest, ListAfterAShutDownStartsWithoutOldFailures) {
+  AddBrokenItem(0);
+  InitAndReset();
+  provider_.PreDecode();
+  ASSERT_TRUE(provider_.IsImageCorrupt(0));
+
+  provider_.Deinit();
+  WriteDeviceFile(ItemPath(0), ItemJpeg(0));
+  InitAndReset();
+  EXPECT_FALSE(provider_.IsImageCorrupt(0));
+  provider_.PreDecode();
+  EXPECT_TRUE(IsWholePictureIn(BufferedPicture(0), ItemColour(0)));
+}
+
+}  // namespace
