@@ -1,0 +1,284 @@
+// The decode scheduler on a list of 30 twelve-megapixel JPEGs.
+//
+//   scheduler_bench [benchmark flags] [CORPUS_DIR]
+//
+// CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh, whose
+// a-12mp-baseline-q90-420.jpg becomes every item; without one the benchmark writes a
+// synthetic photo-like 4000 x 3000 JPEG of its own.
+//
+//   BM_WindowAnnounced/empty_cache  decode thread started on a fresh list (current item
+//                                   0) until the 13 window items are announced, with
+//                                   the image cache emptied before each run
+//   BM_WindowAnnounced/warm_cache   the same with every item already in the cache
+//   BM_KitAloneThirteenTextures     the same 13 textures decoded one after another on
+//                                   one thread with the kit alone (file read, session,
+//                                   one render to 256 x 256)
+//   BM_PauseWithWait                one waiting Pause while the thread decodes; the
+//                                   counters give the distribution (p50, p90, p99, max)
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/DecodeFinishedListener.h"
+#include "engine/IAlbumItemSource.h"
+#include "engine/ImageProvider.h"
+#include "engine/ShareImageCacher.h"
+#include "engine/caps/Buffer.h"
+#include "engine/caps/Session.h"
+#include "foundation/CountedAllocation.h"
+#include "platform/root.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kItems = 30;
+constexpr DWORD kWindowItems = 13;
+constexpr DWORD kTextureSide = 256;
+
+std::string g_root;
+std::string g_jpeg;
+
+// --- the list -----------------------------------------------------------------------
+
+std::u16string ItemPath(DWORD item) {
+  const std::string name = "\\photos\\item" + std::to_string(item) + ".jpg";
+  return std::u16string(name.begin(), name.end());
+}
+
+class ListSource : public IAlbumItemSource {
+ public:
+  DWORD GetCount() override { return kItems; }
+  bool GetItemPath(LONG index, WCHAR path[MAX_PATH], MediaType* type) override {
+    if (index < 0 || index >= static_cast<LONG>(kItems)) return false;
+    const std::u16string item = ItemPath(static_cast<DWORD>(index));
+    item.copy(path, item.size());
+    path[item.size()] = 0;
+    *type = kMediaImage;
+    return true;
+  }
+  bool GetItemCacheInfo(LONG, WCHAR*, DWORD*, DWORD*) override { return false; }
+};
+
+// Wakes the benchmark when the window is announced.
+class AnnouncementCounter : public DecodeFinishedListener {
+ public:
+  void OnDecodeFinished(DWORD, int) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++count_;
+    changed_.notify_all();
+  }
+  void WaitFor(DWORD count) {
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [&] { return count_ >= count; });
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    count_ = 0;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  DWORD count_ = 0;
+};
+
+// --- the pictures -------------------------------------------------------------------
+
+// Shading of a few waves under hard-edged bands and grain, so that it compresses like
+// a photo (about 0.3 bytes a pixel at quality 90).
+std::string SyntheticJpeg(JDIMENSION width, JDIMENSION height) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr error{};
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(std::size_t{width} * 3);
+  std::minstd_rand grain(7);
+  while (cinfo.next_scanline < height) {
+    const double v = static_cast<double>(cinfo.next_scanline) / height;
+    for (JDIMENSION x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width;
+      const bool band = std::fmod(3 * u + 5 * v, 0.5) < 0.1;
+      const double base[3] = {120 + 80 * std::sin(7 * u + 3 * v), 120 + 70 * std::cos(5 * v - 2 * u),
+                              110 + 60 * std::sin(11 * u * v)};
+      for (int c = 0; c < 3; ++c) {
+        const double value = (band ? 240 - base[c] : base[c]) + static_cast<int>(grain() % 9) - 4;
+        row[x * 3 + c] = static_cast<JSAMPLE>(std::clamp(value, 0.0, 255.0));
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteList() {
+  std::filesystem::create_directories(g_root + "/photos");
+  for (DWORD item = 0; item < kItems; ++item) {
+    std::ofstream(g_root + "/photos/item" + std::to_string(item) + ".jpg", std::ios::binary) << g_jpeg;
+  }
+}
+
+void EmptyImageCache(ShareImageCacher& cacher) {
+  cacher.Release();
+  std::error_code error;
+  std::filesystem::remove_all(g_root + "/Application Data", error);
+}
+
+// --- the scheduler --------------------------------------------------------------------
+
+// One list load: a new scheduler started on the list until the window is announced.
+double SecondsUntilWindowAnnounced(ListSource& source, AnnouncementCounter& listener, ShareImageCacher& cacher) {
+  auto provider = std::make_unique<ImageProvider>();
+  provider->Init(&source, &listener, nullptr, &cacher);
+  provider->ResetItems();
+  listener.Reset();
+  const auto start = Clock::now();
+  provider->Start();
+  listener.WaitFor(kWindowItems);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  provider->Deinit();
+  return seconds;
+}
+
+void BM_WindowAnnounced(benchmark::State& state, bool warmCache) {
+  ListSource source;
+  AnnouncementCounter listener;
+  ShareImageCacher cacher;
+  EmptyImageCache(cacher);
+  if (warmCache) {
+    // One run through every item fills the cache.
+    auto provider = std::make_unique<ImageProvider>();
+    provider->Init(&source, &listener, nullptr, &cacher);
+    provider->ResetItems();
+    provider->PreDecode();
+    for (DWORD item = 0; item < kItems; ++item) {
+      BYTE* bmp = nullptr;
+      DWORD size = 0, width = 0, height = 0;
+      if (provider->ForceGetImageBitmap(item, &bmp, &size, &width, &height)) CountedFree(bmp);
+    }
+  }
+  for (auto _ : state) {
+    if (!warmCache) EmptyImageCache(cacher);
+    state.SetIterationTime(SecondsUntilWindowAnnounced(source, listener, cacher));
+  }
+  EmptyImageCache(cacher);
+}
+BENCHMARK_CAPTURE(BM_WindowAnnounced, empty_cache, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowAnnounced, warm_cache, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- the kit alone --------------------------------------------------------------------
+
+bool DecodeTextureWithTheKit(DWORD item, CodecBuffer& texture) {
+  CodecBuffer file = {};
+  if (!file.LoadFile(ItemPath(item).c_str())) return false;
+  CodecSession session = {};
+  if (!session.OpenBuffer(file.AsCapsBuffer(), 1)) return false;
+  CapsRawImage target{texture.AsCapsBuffer(), kTextureSide, kTextureSide, static_cast<std::int32_t>(texture.stride),
+                      CAPS_COLOUR_RGB565};
+  return session.Render(&target, nullptr);
+}
+
+void BM_KitAloneThirteenTextures(benchmark::State& state) {
+  CodecBuffer texture = {};
+  texture.AllocateImage(kTextureSide, kTextureSide);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (DWORD item = 0; item < kWindowItems; ++item) {
+      if (!DecodeTextureWithTheKit(item, texture)) state.SkipWithError("the kit failed");
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_KitAloneThirteenTextures)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- pausing ----------------------------------------------------------------------------
+
+void BM_PauseWithWait(benchmark::State& state) {
+  ListSource source;
+  AnnouncementCounter listener;
+  ImageProvider provider;
+  provider.Init(&source, &listener, nullptr, nullptr);  // no cache: every item decodes from its file
+  provider.ResetItems();
+  provider.Start();
+  std::minstd_rand jitter(11);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    // Land anywhere in a slice.
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 9500));
+    const auto start = Clock::now();
+    provider.Pause(TRUE);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    samples.push_back(seconds);
+    // Keep it decoding: start the list over every few pauses, before it runs dry.
+    if (samples.size() % 8 == 0) provider.ResetItems();
+    provider.Resume();
+  }
+  provider.Deinit();
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
+  state.counters["p50_ms"] = at(0.50) * 1e3;
+  state.counters["p90_ms"] = at(0.90) * 1e3;
+  state.counters["p99_ms"] = at(0.99) * 1e3;
+  state.counters["max_ms"] = samples.back() * 1e3;
+}
+BENCHMARK(BM_PauseWithWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const char* corpus = argc > 1 ? argv[1] : std::getenv("VISTOREL_CORPUS");
+  if (corpus && *corpus) g_jpeg = ReadWhole(std::filesystem::path(corpus) / "a-12mp-baseline-q90-420.jpg");
+  if (g_jpeg.empty()) g_jpeg = SyntheticJpeg(4000, 3000);
+  benchmark::AddCustomContext("picture", corpus && *corpus ? "corpus a-12mp-baseline-q90-420.jpg"
+                                                           : "synthetic 4000x3000 q90");
+  benchmark::AddCustomContext("picture_bytes", std::to_string(g_jpeg.size()));
+
+  std::string root = (std::filesystem::temp_directory_path() / "vistorel-bench-XXXXXX").string();
+  if (!mkdtemp(root.data())) return 1;
+  g_root = root;
+  platform::SetRootDirectory(g_root);
+  WriteList();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code error;
+  std::filesystem::remove_all(g_root, error);
+  return 0;
+}
