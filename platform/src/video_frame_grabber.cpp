@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -164,6 +165,10 @@ GrabResult ScaleIntoBitmap(const AVFrame& frame, LONG width, LONG height, WORD b
 
 GrabResult GrabVideoThumbnail(const std::string& linuxPath, ULONG boxWidth, ULONG boxHeight, WORD bitsPerPixel,
                               VideoThumbnail* thumbnail) {
+  // FFmpeg would print on stderr, for every file that holds no video, what the failure
+  // result already tells; only its fatal messages are left.
+  [[maybe_unused]] static const bool librariesQuiet = (av_log_set_level(AV_LOG_FATAL), true);
+
   // FFmpeg's own errors do not tell a missing file from a foreign one.
   if (access(linuxPath.c_str(), R_OK) != 0) {
     return {HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno)), u"the file cannot be read"};

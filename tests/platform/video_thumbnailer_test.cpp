@@ -1,9 +1,12 @@
 #include "platform/video_thumbnailer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "platform/com.h"
@@ -48,6 +51,24 @@ class VideoThumbnailerTest : public TempRootTest {
     BITMAP description{};
     EXPECT_EQ(GetObjectW(bitmap_, sizeof description, &description), static_cast<int>(sizeof(BITMAP)));
     return description;
+  }
+
+  // What the process writes to stderr while `body` runs.
+  template <typename Body>
+  static std::string StderrDuring(Body body) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* capture = std::tmpfile();
+    dup2(fileno(capture), STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(capture);
+    return text;
   }
 
   // The colour of one pixel of a 16- or 24-bit bitmap.
@@ -139,12 +160,17 @@ TEST_F(VideoThumbnailerTest, FilesThatAreNoVideoFailWithoutABitmap) {
   WriteDeviceFile(u"\\truncated.mp4", whole.substr(0, whole.size() / 2));
   const std::size_t liveBitmaps = platform::testing::LiveBitmapCount();
 
-  for (const char16_t* path : {u"\\notes.mp4", u"\\empty.mp4", u"\\truncated.mp4"}) {
-    bitmap_ = reinterpret_cast<HBITMAP>(1);
-    EXPECT_EQ(Grab(path, 256, 256), E_FAIL) << platform::Utf16ToUtf8(path);
-    EXPECT_EQ(bitmap_, nullptr);
-  }
+  const std::string errors = StderrDuring([&] {
+    for (const char16_t* path : {u"\\notes.mp4", u"\\empty.mp4", u"\\truncated.mp4"}) {
+      bitmap_ = reinterpret_cast<HBITMAP>(1);
+      EXPECT_EQ(Grab(path, 256, 256), E_FAIL) << platform::Utf16ToUtf8(path);
+      EXPECT_EQ(bitmap_, nullptr);
+    }
+  });
   EXPECT_EQ(platform::testing::LiveBitmapCount(), liveBitmaps);
+  // The thumbnailer's own debug line tells each failure; FFmpeg adds nothing of its own.
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("GetThumbnail \\", 0), 0u) << line;
 }
 
 TEST_F(VideoThumbnailerTest, AMissingFileGivesItsWin32Error) {
