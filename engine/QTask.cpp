@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "caps/caps.h"
+#include "DebLog/DebLog.h"
+#include "engine/BitmapFile.h"
 #include "platform/clock.h"
 
 QTask::QTask() = default;
@@ -48,18 +49,7 @@ void QTask::Reset() {
   m_PreRenderedPath[0] = 0;
   m_Cacher = nullptr;
   m_LastWriteTime = FILETIME{0, 0};
-  m_CacheInfo.qualityLevel = 0;
-  m_CacheInfo.limitWidth = 0;
-  m_CacheInfo.limitHeight = 0;
-  m_CacheInfo.sourceWidth = 0;
-  m_CacheInfo.sourceHeight = 0;
-  m_CacheInfo.cachedWidth = 0;
-  m_CacheInfo.cachedHeight = 0;
-  m_CacheInfo.pixels.Free();  // frees the block only when the task owns it
-  if (m_CacheInfo.jpeg != nullptr) {
-    CapsBufferDestroy(m_CacheInfo.jpeg);
-    m_CacheInfo.jpeg = nullptr;
-  }
+  m_CacheInfo.Reset();  // frees the pixel block only when the task owns it
   m_OutputCapacity = 0;
   m_UsedCache = 0;
   m_NeedSave = 0;
@@ -80,6 +70,23 @@ void QTask::UseExternalOutput(BYTE* block, DWORD capacity) {
 
 bool QTask::OutputFits(DWORD width, DWORD height) const {
   if (m_CacheInfo.pixels.notOwned == 0) return true;  // the task allocates its own block to size
-  const std::uint64_t stride = (2 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
-  return stride * height <= m_OutputCapacity;
+  return std::uint64_t{PixelRowBytes(width)} * height <= m_OutputCapacity;
+}
+
+bool QTask::CachedPictureFits() const {
+  if (OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) return true;
+  DEBLOG(u"Cached picture %u x %u does not fit its block.", m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight);
+  return false;
+}
+
+bool QTask::PrepareOutput(DWORD width, DWORD height) {
+  CodecBuffer& pixels = m_CacheInfo.pixels;
+  if (pixels.notOwned == 0) return pixels.AllocateImage(width, height);
+  if (!OutputFits(width, height)) {
+    DEBLOG(u"Picture %u x %u does not fit its block.", width, height);
+    return false;
+  }
+  pixels.stride = static_cast<DWORD>(PixelRowBytes(width));
+  pixels.size = pixels.stride * height;
+  return true;
 }

@@ -40,7 +40,8 @@ class QTask {
   void Reset();
 
   // Points the output pixel block at `capacity` bytes that the task does not own. The
-  // derived task sets the stride and size and never writes a picture that does not fit.
+  // derived task sets the stride and size (PrepareOutput) and never writes a picture
+  // that does not fit.
   void UseExternalOutput(BYTE* block, DWORD capacity);
 
   DWORD m_RunState = kRunNew;
@@ -59,11 +60,19 @@ class QTask {
   DWORD m_OutputCapacity = 0;
 
  protected:
-  // True when a 16-bit picture of width x height (rows rounded up to 4 bytes) fits the
-  // external output block; always for a block the task allocates itself.
-  bool OutputFits(DWORD width, DWORD height) const;
+  // Whether the picture of the cache entry in m_CacheInfo fits the output block; an
+  // entry that does not is logged, and the decode takes it for a miss.
+  bool CachedPictureFits() const;
+  // Readies the output pixel block for a 16-bit picture of width x height: the stride
+  // and size of an external block, or a block of the task's own. False, the picture
+  // not to be rendered, when it does not fit the external block (logged) or no block
+  // of its own can be had.
+  bool PrepareOutput(DWORD width, DWORD height);
 
  private:
+  // True when the picture (rows rounded up to 4 bytes) fits the external output block;
+  // always for a block the task allocates itself.
+  bool OutputFits(DWORD width, DWORD height) const;
   void Start();
   void Finish();
 };

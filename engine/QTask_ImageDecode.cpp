@@ -32,8 +32,6 @@ DWORD RotationFromOrientation(int32_t orientation) {
   }
 }
 
-DWORD StrideOf(DWORD width) { return (2 * width + 3) / 4 * 4; }
-
 }  // namespace
 
 QTask_ImageDecode::~QTask_ImageDecode() { Reset(); }
@@ -167,8 +165,7 @@ int QTask_ImageDecode::LookUpCache() {
 int QTask_ImageDecode::OpenCachedJpeg() {
   // An entry of any size can be in the shared cache; one that does not fit the output
   // block is passed over like a miss and replaced by the fresh decode.
-  if (!OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) {
-    DEBLOG(u"Cached picture %u x %u does not fit its block.", m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight);
+  if (!CachedPictureFits()) {
     CODEC_LOG_PATH(m_Path, kSourceName);
     m_NeedSave = 1;
     m_State = kStateAllocateFile;
@@ -325,18 +322,7 @@ int QTask_ImageDecode::ChooseOutputSize() {
     m_CacheInfo.cachedWidth = size.width;
     m_CacheInfo.cachedHeight = size.height;
   }
-  const DWORD width = m_CacheInfo.cachedWidth;
-  const DWORD height = m_CacheInfo.cachedHeight;
-  if (!OutputFits(width, height)) {
-    DEBLOG(u"Picture %u x %u does not fit its block.", width, height);
-    CODEC_LOG_PATH(m_Path, kSourceName);
-    return End(kResultFailed);
-  }
-  CodecBuffer& pixels = m_CacheInfo.pixels;
-  if (pixels.notOwned) {
-    pixels.stride = StrideOf(width);
-    pixels.size = pixels.stride * height;
-  } else if (!pixels.AllocateImage(width, height)) {
+  if (!PrepareOutput(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) {
     CODEC_LOG(kSourceName);
     return End(kResultFailed);
   }

@@ -28,8 +28,6 @@ enum VideoDecodeState : DWORD {
   kSaveNewPicture = 9,
 };
 
-DWORD RowStride(DWORD width) { return (2 * width + 3) & ~3u; }
-
 }  // namespace
 
 QTask_VideoDecode::~QTask_VideoDecode() { Reset(); }
@@ -57,13 +55,13 @@ int QTask_VideoDecode::Step() {
     case kOpenCachedPicture: return OpenCachedPicture();
     case kGrabThumbnail: return GrabThumbnail();
     case kOpenThumbnail: return OpenThumbnail();
-    case kPrepareOutput: return PrepareOutput();
+    case kPrepareOutput: return PrepareOutputBlock();
     case kStartRender: return StartRender();
     case kStepRender: return StepRender();
     case kEndRender: return EndRender();
     case kSaveNewPicture: return SaveNewPicture();
     default:
-      DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+      CODEC_LOG(kSourceName);
       return 0;
   }
 }
@@ -77,14 +75,15 @@ int QTask_VideoDecode::OpenSourceFile() {
   HANDLE file = CreateFileW(m_Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DEBLOG(u"elog %s %s %d", m_Path, kSourceName, __LINE__);
-    DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+    const DWORD error = GetLastError();  // before a log line can change it
+    CODEC_LOG_PATH(m_Path, kSourceName);
+    CODEC_LOG_VALUE(error, kSourceName);
     return Fail();
   }
   const BOOL haveTime = GetFileTime(file, nullptr, nullptr, &m_LastWriteTime);
   CloseHandle(file);
   if (!haveTime) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   m_State = m_Cacher ? kLookUpCache : kGrabThumbnail;
@@ -107,9 +106,7 @@ int QTask_VideoDecode::LookUpCache() {
 int QTask_VideoDecode::OpenCachedPicture() {
   // An entry too large for the output block cannot be rendered into it: it counts as
   // a miss, and a new thumbnail replaces it.
-  if (!OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) {
-    DEBLOG(u"Cache %d,%d does not fit the decode buffer", static_cast<int>(m_CacheInfo.cachedWidth),
-           static_cast<int>(m_CacheInfo.cachedHeight));
+  if (!CachedPictureFits()) {
     m_NeedSave = 1;
     m_State = kGrabThumbnail;
     return 1;
@@ -129,13 +126,13 @@ int QTask_VideoDecode::OpenCachedPicture() {
 
 int QTask_VideoDecode::GrabThumbnail() {
   if (!m_Thumbnailer) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   DWORD width = kThumbnailSide;
   DWORD height = kThumbnailSide;
   if (!m_Thumbnailer->GrabThumbnail(m_Path, &m_Bitmap, &width, &height)) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   if (!m_Bitmap) {
@@ -144,11 +141,12 @@ int QTask_VideoDecode::GrabThumbnail() {
   }
   m_BitmapInfo = BITMAP{};
   if (!GetObjectW(m_Bitmap, sizeof m_BitmapInfo, &m_BitmapInfo)) {
-    DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+    const DWORD error = GetLastError();
+    CODEC_LOG_VALUE(error, kSourceName);
     return Fail();
   }
   if (m_BitmapInfo.bmWidth == 0 || m_BitmapInfo.bmHeight == 0) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   m_CacheInfo.cachedWidth = kThumbnailSide;
@@ -166,26 +164,16 @@ int QTask_VideoDecode::OpenThumbnail() {
   m_SourceImage = CapsRawImage{&m_SourceBuffer, bitmap.bmWidth, bitmap.bmHeight, bitmap.bmWidthBytes,
                                bitmap.bmBitsPixel == 16 ? CAPS_COLOUR_RGB565_INPUT : CAPS_COLOUR_BGR888};
   if (!m_Session.OpenRawImage(&m_SourceImage)) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   m_State = kPrepareOutput;
   return 1;
 }
 
-int QTask_VideoDecode::PrepareOutput() {
-  CodecBuffer& output = m_CacheInfo.pixels;
-  const DWORD width = m_CacheInfo.cachedWidth;
-  const DWORD height = m_CacheInfo.cachedHeight;
-  if (output.notOwned) {
-    if (!OutputFits(width, height)) {
-      DEBLOG(u"elog %s %d", kSourceName, __LINE__);
-      return Fail();
-    }
-    output.stride = RowStride(width);
-    output.size = output.stride * height;
-  } else if (!output.AllocateImage(width, height)) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+int QTask_VideoDecode::PrepareOutputBlock() {
+  if (!PrepareOutput(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) {
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   m_State = kStartRender;
@@ -198,7 +186,7 @@ int QTask_VideoDecode::StartRender() {
                                static_cast<int32_t>(m_CacheInfo.cachedHeight), static_cast<int32_t>(output.stride),
                                CAPS_COLOUR_RGB565};
   if (!m_Session.Render(&m_TargetImage, &m_Task)) {
-    DEBLOG(u"elog %s %d", kSourceName, __LINE__);
+    CODEC_LOG(kSourceName);
     return Fail();
   }
   m_State = kStepRender;
@@ -209,7 +197,7 @@ int QTask_VideoDecode::StepRender() {
   const CapsResult result = CapsTaskStep(m_Task);
   if (result == CERR_OK) return 1;  // more to render
   if (result != CRES_TASK_COMPLETE) {
-    DEBLOG(u"elog %d %s %d", CapsResultNumber(result), kSourceName, __LINE__);
+    CODEC_LOG_VALUE(CapsResultNumber(result), kSourceName);
     return Fail();
   }
   m_State = kEndRender;

@@ -43,7 +43,7 @@ class QTask_VideoDecode : public QTask {
   int OpenCachedPicture();
   int GrabThumbnail();
   int OpenThumbnail();
-  int PrepareOutput();
+  int PrepareOutputBlock();
   int StartRender();
   int StepRender();
   int EndRender();

@@ -264,7 +264,8 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
       return false;
     }
     if (!GetObjectW(bitmap.handle, sizeof bitmapInfo, &bitmapInfo)) {
-      DEBLOG(u"elog %d %s %d", static_cast<int>(GetLastError()), kSourceName, __LINE__);
+      const DWORD error = GetLastError();  // before the log site can change it
+      CODEC_LOG_VALUE(error, kSourceName);
       return false;
     }
     DEBLOG(u"GVT decode %d %d %d", static_cast<int>(bitmapInfo.bmBitsPixel), static_cast<int>(bitmapInfo.bmWidth),

@@ -169,7 +169,7 @@ TEST_F(VideoDecodeTaskTest, AnEntryTooLargeForTheDecodeBufferIsAMiss) {
   task.RunToEnd();
   ASSERT_EQ(task.m_Result, QTask::kResultDone);
   EXPECT_EQ(task.m_UsedCache, 0);
-  EXPECT_EQ(Count(u"Cache 512,512 does not fit the decode buffer"), 1u);
+  EXPECT_EQ(Count(u"Cached picture 512 x 512 does not fit its block."), 1u);
   EXPECT_EQ(task.m_CacheInfo.cachedWidth, 256u);
   EXPECT_EQ(task.m_CacheInfo.cachedHeight, 256u);
   ExpectGreen(OutputPixel(task, 128, 128));
@@ -243,6 +243,7 @@ TEST_F(VideoDecodeTaskTest, FilesThatAreMissingOrNoVideoFail) {
     EXPECT_EQ(task.m_Bitmap, nullptr);
   }
   EXPECT_EQ(Count(u"elog \\My Videos\\gone.mp4 .\\QTask_VideoDecode "), 1u);
+  EXPECT_EQ(Count(u"elog 2 .\\QTask_VideoDecode "), 1u);  // the open's error, ERROR_FILE_NOT_FOUND
   EXPECT_EQ(platform::testing::LiveBitmapCount(), liveBitmaps);
 }
 
