@@ -208,19 +208,22 @@ bool FileCacheManager::Modify(LPCWSTR key) {
   return true;
 }
 
-DWORD FileCacheManager::GetCacheSizeAndIndex(LPCWSTR key, DWORD* slotOut) {
-  *slotOut = kNoSlot;
-  if (!LoadHeader()) return 0;
+DWORD FileCacheManager::SlotOf(LPCWSTR key, LPCWSTR absentMessage, int messageValue) {
+  if (!LoadHeader()) return kNoSlot;
   const int file = FindFile(key);
   if (file < 0) {
-    DEBLOG(u"FileCacheManager - GetCacheSizeAndIndex() : File not found in FileTable !");
-    return 0;
+    DEBLOG(absentMessage, messageValue);
+    return kNoSlot;
   }
   const DWORD slot = m_FileTable[file].slot;
-  if (!SlotInRange(slot)) return 0;
+  if (!SlotInRange(slot)) return kNoSlot;
   StoreHeader();
-  *slotOut = slot;
-  return m_SlotTable[slot].size;
+  return slot;
+}
+
+DWORD FileCacheManager::GetCacheSizeAndIndex(LPCWSTR key, DWORD* slotOut) {
+  *slotOut = SlotOf(key, u"FileCacheManager - GetCacheSizeAndIndex() : File not found in FileTable !");
+  return *slotOut == kNoSlot ? 0 : m_SlotTable[*slotOut].size;
 }
 
 bool FileCacheManager::SetRecordedSize(DWORD slot, DWORD size) {
@@ -230,15 +233,8 @@ bool FileCacheManager::SetRecordedSize(DWORD slot, DWORD size) {
 }
 
 bool FileCacheManager::WriteVersion(LPCWSTR key, int which, DWORD* value) {
-  if (!LoadHeader()) return false;
-  const int file = FindFile(key);
-  if (file < 0) {
-    DEBLOG(u"FileCacheManager - WriteVersion() : ptrFileTable = NULL !");
-    return false;
-  }
-  const DWORD slot = m_FileTable[file].slot;
-  if (!SlotInRange(slot)) return false;
-  StoreHeader();
+  const DWORD slot = SlotOf(key, u"FileCacheManager - WriteVersion() : ptrFileTable = NULL !");
+  if (slot == kNoSlot) return false;
   SlotEntry& entry = m_SlotTable[slot];
   if (which == 0) {
     entry.version0 = FreshVersion(entry.version0);
@@ -250,36 +246,23 @@ bool FileCacheManager::WriteVersion(LPCWSTR key, int which, DWORD* value) {
 }
 
 bool FileCacheManager::GetVersion(LPCWSTR key, DWORD* value) {
-  if (!LoadHeader()) return false;
-  const int file = FindFile(key);
-  if (file < 0) {
-    DEBLOG(u"FileCacheManager - GetVersion() : ptrFileTable == NULL !");
-    return false;
-  }
-  const DWORD slot = m_FileTable[file].slot;
-  if (!SlotInRange(slot)) return false;
-  StoreHeader();
+  const DWORD slot = SlotOf(key, u"FileCacheManager - GetVersion() : ptrFileTable == NULL !");
+  if (slot == kNoSlot) return false;
   *value = m_SlotTable[slot].version0;
   return true;
 }
 
 bool FileCacheManager::CheckVersion(LPCWSTR key, DWORD value) {
-  if (!LoadHeader()) return false;
-  const int file = FindFile(key);
-  if (file < 0) {
-    DEBLOG(u"FileCacheManager - CheckVersion%d() : File not found in FileTable !", static_cast<int>(value));
-    return false;
-  }
-  const DWORD slot = m_FileTable[file].slot;
-  if (!SlotInRange(slot)) return false;
-  StoreHeader();
+  const int shown = static_cast<int>(value);
+  const DWORD slot = SlotOf(key, u"FileCacheManager - CheckVersion%d() : File not found in FileTable !", shown);
+  if (slot == kNoSlot) return false;
   const SlotEntry& entry = m_SlotTable[slot];
   if (entry.version0 != entry.version1) {
-    DEBLOG(u"FileCacheManager - CheckVersion%d() : Version different 0 !", static_cast<int>(value));
+    DEBLOG(u"FileCacheManager - CheckVersion%d() : Version different 0 !", shown);
     return false;
   }
   if (value != 0 && entry.version0 != value) {
-    DEBLOG(u"FileCacheManager - CheckVersion%d() : Version different 1 !", static_cast<int>(value));
+    DEBLOG(u"FileCacheManager - CheckVersion%d() : Version different 1 !", shown);
     return false;
   }
   return true;

@@ -72,6 +72,10 @@ class FileCacheManager {
   bool SlotInRange(DWORD slot) const;
   // Position of the key among the FileTable entries in use, or -1.
   int FindFile(LPCWSTR key) const;
+  // The slot of a key in use, the header loaded and stored back; kNoSlot when the
+  // header or the slot is damaged, or when the key is absent, which logs
+  // `absentMessage` (a format of at most one %d, `messageValue`).
+  DWORD SlotOf(LPCWSTR key, LPCWSTR absentMessage, int messageValue = 0);
   // Position of the stamp among the TimeTable entries in use, or -1.
   int FindTime(const SYSTEMTIME& time) const;
 

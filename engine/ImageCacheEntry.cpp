@@ -55,11 +55,9 @@ bool ReadImageCacheEntry(const BYTE* entry, DWORD size, ImageCacheInfo& info) {
   info.sourceHeight = header.sourceHeight;
   info.cachedWidth = header.cachedWidth;
   info.cachedHeight = header.cachedHeight;
-  if (info.jpeg) CapsBufferDestroy(info.jpeg);
-  info.jpeg = nullptr;
-  if (CapsBufferCreate(header.jpegBytes, &info.jpeg) != CERR_OK || !info.jpeg) {
+  CapsBufferDestroy(info.jpeg);
+  if (CapsBufferCreate(header.jpegBytes, &info.jpeg) != CERR_OK) {  // leaves the info without a JPEG
     CODEC_LOG(u".\\ShareImageCacher");
-    info.jpeg = nullptr;
     return false;
   }
   if (header.jpegBytes > 0) std::memcpy(info.jpeg->data, entry + sizeof header, header.jpegBytes);

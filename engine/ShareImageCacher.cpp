@@ -61,15 +61,18 @@ bool ShareImageCacher::Init() {
 
 void ShareImageCacher::Release() { delete m_FileCache.exchange(nullptr, std::memory_order_acq_rel); }
 
+FileCache* ShareImageCacher::StartedStore() {
+  Init();
+  FileCache* cache = m_FileCache.load(std::memory_order_acquire);
+  if (!cache) DEBLOG(u"ShareImageCacher invalid.");
+  return cache;
+}
+
 bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {
   const DWORD startTick = GetTickCount();
   DEBLOG(u"SaveImageCache %s", path);
-  Init();
-  FileCache* cache = m_FileCache.load(std::memory_order_acquire);
-  if (!cache) {
-    DEBLOG(u"ShareImageCacher invalid.");
-    return false;
-  }
+  FileCache* cache = StartedStore();
+  if (!cache) return false;
 
   CapsRawImage raw{info.pixels.AsCapsBuffer(), static_cast<int32_t>(info.cachedWidth),
                    static_cast<int32_t>(info.cachedHeight), static_cast<int32_t>(info.pixels.stride),
@@ -79,22 +82,18 @@ bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTim
     CODEC_LOG(kSource);
     return false;
   }
-  if (info.jpeg) CapsBufferDestroy(info.jpeg);
-  info.jpeg = nullptr;
-  if (CapsBufferCreate(0, &info.jpeg) != CERR_OK) {
-    info.jpeg = nullptr;
+  CapsBufferDestroy(info.jpeg);
+  if (CapsBufferCreate(0, &info.jpeg) != CERR_OK) {  // leaves the info without a JPEG
     CODEC_LOG(kSource);
-    session.Close();
     return false;
   }
   const CapsResult encoded = CapsSessionEncodeToBuffer(session.session, info.jpeg, 0, raw.width, raw.height, 1, 1, nullptr);
   if (encoded != CERR_OK) {
     CODEC_LOG_VALUE(CapsResultNumber(encoded), kSessionSource);
     CODEC_LOG(kSource);
-    session.Close();
     return false;
   }
-  session.Close();
+  session.Close();  // the kit's memory goes back before the entry is made
 
   const DWORD jpegBytes = info.jpeg->size;
   CodecBuffer entry = {};
@@ -110,24 +109,18 @@ bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTim
   const DWORD pushTick = GetTickCount();
   if (!cache->Push(path, lastWriteTime, entry.data, entry.size)) {
     CODEC_LOG(kSource);
-    entry.Free();
     return false;
   }
   DEBLOG(u"Cache Size: %d", entry.size);
   DEBLOG(u"SaveImageCache %u %u", pushTick - startTick, GetTickCount() - pushTick);
-  entry.Free();
   return true;
 }
 
 bool ShareImageCacher::GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {
   const DWORD startTick = GetTickCount();
   DEBLOG(u"GetImageCache %s", path);
-  Init();
-  FileCache* cache = m_FileCache.load(std::memory_order_acquire);
-  if (!cache) {
-    DEBLOG(u"ShareImageCacher invalid.");
-    return false;
-  }
+  FileCache* cache = StartedStore();
+  if (!cache) return false;
   BYTE* block = nullptr;
   DWORD size = 0;
   const bool read = cache->GetCacheDirect(path, lastWriteTime, &block, &size);

@@ -34,6 +34,9 @@ class ShareImageCacher {
   bool GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info);
 
  private:
+  // The store, started when it runs not yet; null, logged, when it cannot be started.
+  FileCache* StartedStore();
+
   std::atomic<FileCache*> m_FileCache{nullptr};  // null until a start succeeds
   std::mutex m_StartLock;                        // held through a start
 };
