@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "DebLog/DebLog.h"
-#include "engine/caps/ErrorLocation.h"
+#include "engine/ExifRotation.h"
 #include "engine/ShareImageCacher.h"
+#include "engine/caps/ErrorLocation.h"
 #include "engine/TextureResolutions.h"
 #include "engine/WhiteFrame.h"
 #include "foundation/PanelQuery.h"
@@ -18,19 +19,6 @@ constexpr LPCWSTR kSourceName = u".\\QTask_ImageDecode";
 
 constexpr LONG kLookupLimit = 128;
 constexpr LONG kSaveLimit = 512;
-
-DWORD RotationFromOrientation(int32_t orientation) {
-  switch (orientation) {
-    case 3:
-      return 180;
-    case 6:
-      return 90;
-    case 8:
-      return 270;
-    default:  // 1, the mirrored orientations and anything unknown
-      return 0;
-  }
-}
 
 }  // namespace
 
@@ -230,10 +218,7 @@ int QTask_ImageDecode::ReadOrientation() {
   CapsExif* exif = nullptr;
   const CapsResult opened = FileInMemory() ? CapsExifOpenFromBuffer(m_FileData.AsCapsBuffer(), &exif)
                                            : CapsExifOpenFromFile(m_Path, &exif);
-  int32_t orientation = 1;
-  if (opened == CERR_OK && CapsExifGetOrientation(exif, &orientation) != CERR_OK) orientation = 1;
-  CapsExifClose(exif);
-  m_Rotation = opened == CERR_OK ? RotationFromOrientation(orientation) : 0;
+  m_Rotation = ExifRotation(opened, exif);
   m_State = kStateOpenIndexed;
   return 1;
 }

@@ -1,6 +1,7 @@
 // CZAVAlbumModule::GetImageBitmap and CZAVAlbumModule::GetVideoThumbnail: a texture
 // built at once from a file named by path, handed out as an in-memory BMP.
 #include "DebLog/DebLog.h"
+#include "engine/ExifRotation.h"
 #include "engine/ImageCacheInfo.h"
 #include "engine/TextureClasses.h"
 #include "engine/TextureResolutions.h"
@@ -29,24 +30,6 @@ constexpr DWORD kVideoThumbnailSide = 256;
 // Plain values: only the UI thread builds pictures by path.
 bool g_exifSettingRead = false;
 bool g_exifThumbnailAllowed = true;
-
-void LogPath(LPCWSTR path, int line) { DEBLOG(u"elog %s %s %d", path, kSourceName, line); }
-
-// The clockwise rotation that the file's Exif orientation asks for.
-int ExifRotation(LPCWSTR path) {
-  CapsExif* exif = nullptr;
-  if (CapsExifOpenFromFile(path, &exif) != CERR_OK) return 0;
-  int32_t orientation = 1;
-  const bool haveOrientation = CapsExifGetOrientation(exif, &orientation) == CERR_OK;
-  CapsExifClose(exif);
-  if (!haveOrientation) return 0;
-  switch (orientation) {
-    case 3: return 180;
-    case 6: return 90;
-    case 8: return 270;
-    default: return 0;
-  }
-}
 
 // The file's last-write time, read through the buffered reader's handle; zero when the
 // file does not open.
@@ -119,10 +102,12 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
 
   int format = 0;
   if (!CodecSession::GetFileFormat(path, &format)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
-  const int rotation = ExifRotation(path);
+  CapsExif* exif = nullptr;
+  const CapsResult exifOpened = CapsExifOpenFromFile(path, &exif);
+  const int rotation = static_cast<int>(ExifRotation(exifOpened, exif));
 
   // Declared before the session, which reads their bytes in place and closes first.
   LocalCacheInfo cache;
@@ -157,12 +142,12 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
     if (fileBytes.LoadFile(path)) session.OpenBuffer(fileBytes.AsCapsBuffer(), format);
   }
   if (!session.IsOpen() && !session.OpenFile(path, format)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
 
   const CapsResult option = CapsSessionSetDecoderOption(session.session, 0);
-  if (option != CERR_OK) DEBLOG(u"elog %d %s %d", CapsResultNumber(option), kSessionSource, __LINE__);
+  if (option != CERR_OK) CODEC_LOG_VALUE(CapsResultNumber(option), kSessionSource);
 
   if (usedCache) {
     m_SourceWidth = cache.info.sourceWidth;
@@ -175,20 +160,20 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
     m_SourceHeight = static_cast<DWORD>(session.sourceHeight);
   }
   if (m_SourceWidth == 0 || m_SourceHeight == 0) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
 
   TextureSize texture{cache.info.cachedWidth, cache.info.cachedHeight};
   if (!usedCache) {
     const CapsResult mode = CapsSessionSetRenderMode(session.session, 0);
-    if (mode != CERR_OK) DEBLOG(u"elog %d %s %d", CapsResultNumber(mode), kSessionSource, __LINE__);
+    if (mode != CERR_OK) CODEC_LOG_VALUE(CapsResultNumber(mode), kSessionSource);
     if (rotation != 0) {
       if (session.BeginRotation()) {
         session.Rotate(rotation);
         CapsRotationEnd(session.session);
       } else {
-        LogPath(path, __LINE__);
+        CODEC_LOG_PATH(path, kSourceName);
       }
     }
     const float aspect = SourceAspect(m_SourceWidth, m_SourceHeight);
@@ -196,8 +181,8 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
     if (aspectClass.needsCrop) {
       const CropRect crop = ComputeCrop(m_SourceWidth, m_SourceHeight, aspectClass);
       if (CapsCropAdd(session.session, crop.x, crop.y, crop.width, crop.height) != CERR_OK) {
-        DEBLOG(u"elog %s %d", kSessionSource, __LINE__);
-        LogPath(path, __LINE__);
+        CODEC_LOG(kSessionSource);
+        CODEC_LOG_PATH(path, kSourceName);
       }
     }
     texture = ComputeTextureSize(aspectClass, aspect, GetTextureResolutions());
@@ -205,12 +190,12 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
 
   CodecBuffer& pixels = cache.info.pixels;
   if (!pixels.AllocateImage(texture.width, texture.height)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
   const CapsRawImage target = RenderTarget(pixels, texture.width, texture.height);
   if (!session.Render(&target, nullptr)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
   if (!usedCache && needSave) {
@@ -221,7 +206,7 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
 
   const DWORD buildTick = GetTickCount();
   if (!MakeBitmapFile(texture.width, texture.height, pixels.data, bitmapFile, bitmapSize)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     *bitmapFile = nullptr;
     *bitmapSize = 0;
     return false;
@@ -256,7 +241,7 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
     DWORD width = kVideoThumbnailSide;
     DWORD height = kVideoThumbnailSide;
     if (!m_VideoThumbnail.GrabThumbnail(path, &bitmap.handle, &width, &height)) {
-      LogPath(path, __LINE__);
+      CODEC_LOG_PATH(path, kSourceName);
       return false;
     }
     if (!bitmap.handle) {
@@ -274,7 +259,7 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
     m_SourceHeight = static_cast<DWORD>(bitmapInfo.bmHeight);
   }
   if (m_SourceWidth == 0 || m_SourceHeight == 0) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
 
@@ -284,19 +269,19 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
     bitmapImage = CapsRawImage{&bitmapBits, bitmapInfo.bmWidth, bitmapInfo.bmHeight, bitmapInfo.bmWidthBytes,
                                bitmapInfo.bmBitsPixel == 16 ? CAPS_COLOUR_RGB565_INPUT : CAPS_COLOUR_BGR888};
     if (!session.OpenRawImage(&bitmapImage)) {
-      LogPath(path, __LINE__);
+      CODEC_LOG_PATH(path, kSourceName);
       return false;
     }
   }
 
   CodecBuffer& pixels = cache.info.pixels;
   if (!pixels.AllocateImage(kVideoThumbnailSide, kVideoThumbnailSide)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
   const CapsRawImage target = RenderTarget(pixels, kVideoThumbnailSide, kVideoThumbnailSide);
   if (!session.Render(&target, nullptr)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     return false;
   }
   if (!usedCache) {
@@ -305,7 +290,7 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   }
 
   if (!MakeBitmapFile(kVideoThumbnailSide, kVideoThumbnailSide, pixels.data, bitmapFile, bitmapSize)) {
-    LogPath(path, __LINE__);
+    CODEC_LOG_PATH(path, kSourceName);
     *bitmapFile = nullptr;
     *bitmapSize = 0;
     return false;
