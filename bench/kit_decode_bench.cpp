@@ -12,7 +12,6 @@
 // it ran (peak_used).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +26,16 @@
 #include <jpeglib.h>
 
 #include "caps/caps.h"
+#include "engine/ExifRotation.h"
 #include "engine/caps/Buffer.h"
 #include "engine/caps/MemoryHooks.h"
 #include "engine/caps/Session.h"
 #include "foundation/CountedAllocation.h"
+#include "support/test_images.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_images::Bytes;
 
 // Processor time of this thread, so that other work on the machine weighs little.
 double ThreadSeconds() {
@@ -60,73 +61,35 @@ void* SampleUsedSize(std::uint32_t size) {
 // --- synthetic pictures ---------------------------------------------------------
 
 // Photo-like content: smooth shading of a few waves, hard-edged shapes and grain.
-std::vector<std::uint8_t> PhotoPixels(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+test_images::Image PhotoPixels(std::uint32_t width, std::uint32_t height) {
   std::uint32_t state = 12345;
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      double shade[3] = {128 + 90 * std::sin(6.1 * u + 2.3 * v), 128 + 80 * std::sin(4.7 * v - 3.1 * u + 1.0),
-                         128 + 70 * std::cos(9.3 * u * v + 0.5)};
-      bool shape = std::fmod(u * 7 + v * 5, 1.0) < 0.3 && std::fmod(u * 3 - v * 11 + 4, 1.0) < 0.4;
-      for (int c = 0; c < 3; ++c) {
-        state = state * 1664525u + 1013904223u;
-        double value = (shape ? 255 - shade[c] : shade[c]) + static_cast<int>(state >> 28) - 8;
-        rgb[(std::size_t{y} * width + x) * 3 + c] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
-      }
+  return test_images::Filled(width, height, [&](std::uint32_t x, std::uint32_t y) {
+    double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+    double shade[3] = {128 + 90 * std::sin(6.1 * u + 2.3 * v), 128 + 80 * std::sin(4.7 * v - 3.1 * u + 1.0),
+                       128 + 70 * std::cos(9.3 * u * v + 0.5)};
+    bool shape = std::fmod(u * 7 + v * 5, 1.0) < 0.3 && std::fmod(u * 3 - v * 11 + 4, 1.0) < 0.4;
+    std::uint8_t channels[3];
+    for (int c = 0; c < 3; ++c) {
+      state = state * 1664525u + 1013904223u;
+      double value = (shape ? 255 - shade[c] : shade[c]) + static_cast<int>(state >> 28) - 8;
+      channels[c] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
     }
-  return rgb;
+    return test_images::Rgb{channels[0], channels[1], channels[2]};
+  });
 }
 
-Bytes EncodeJpeg(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height, bool progressive) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t{cinfo.next_scanline} * width * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
-}
-
-Bytes EncodePng(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height) {
-  Bytes bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &bytes,
-      [](png_structp p, png_bytep data, size_t length) {
-        auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
-        out->insert(out->end(), data, data + length);
-      },
-      nullptr);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, &rgb[std::size_t{y} * width * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return bytes;
+// The corpus's JPEGs: quality 90 with 4:2:0 chroma, baseline or progressive.
+Bytes CameraLikeJpeg(const test_images::Image& photo, bool progressive) {
+  return test_images::EncodeJpeg(photo, test_images::With<test_images::JpegOptions>([&](auto& options) {
+                                   options.quality = 90;
+                                   options.lumaSampling = 2;
+                                   options.progressive = progressive;
+                                 }));
 }
 
 // 256 colours: a 6 x 7 x 6 cube with an ordered dither.
-Bytes EncodeGif(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height) {
+Bytes DitheredGif(const test_images::Image& photo) {
+  const std::uint32_t width = photo.width, height = photo.height;
   std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 7; ++g)
@@ -147,10 +110,10 @@ Bytes EncodeGif(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::
   const int dither[4] = {0, 2, 3, 1};
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint8_t* p = &rgb[(std::size_t{y} * width + x) * 3];
+      const test_images::Rgb p = photo.At(x, y);
       int d = dither[(y % 2) * 2 + x % 2];
-      int r = std::min(5, (p[0] * 5 + d * 64) / 255), g = std::min(6, (p[1] * 6 + d * 64) / 255),
-          b = std::min(5, (p[2] * 5 + d * 64) / 255);
+      int r = std::min(5, (p.r * 5 + d * 64) / 255), g = std::min(6, (p.g * 6 + d * 64) / 255),
+          b = std::min(5, (p.b * 5 + d * 64) / 255);
       line[x] = static_cast<GifPixelType>((r * 7 + g) * 6 + b);
     }
     EGifPutLine(gif, line.data(), static_cast<int>(width));
@@ -177,13 +140,11 @@ void LoadPictures(const std::string& corpus) {
     }
     std::printf("corpus %s incomplete; using synthetic pictures\n", corpus.c_str());
   }
-  std::vector<std::uint8_t> photo = PhotoPixels(4000, 3000);
-  g_baseline = EncodeJpeg(photo, 4000, 3000, false);
-  g_progressive = EncodeJpeg(photo, 4000, 3000, true);
-  std::vector<std::uint8_t> eight = PhotoPixels(3264, 2448);
-  g_png = EncodePng(eight, 3264, 2448);
-  std::vector<std::uint8_t> two = PhotoPixels(1632, 1224);
-  g_gif = EncodeGif(two, 1632, 1224);
+  const test_images::Image photo = PhotoPixels(4000, 3000);
+  g_baseline = CameraLikeJpeg(photo, false);
+  g_progressive = CameraLikeJpeg(photo, true);
+  g_png = test_images::EncodePng(PhotoPixels(3264, 2448));
+  g_gif = DitheredGif(PhotoPixels(1632, 1224));
   std::printf("synthetic pictures: 4000x3000 JPEG (%zu and %zu bytes), 3264x2448 PNG, 1632x1224 GIF\n",
               g_baseline.size(), g_progressive.size());
 }
@@ -218,16 +179,6 @@ void BM_FloorLibjpegTurboOneEighth(benchmark::State& state) {
 
 // --- the kit ----------------------------------------------------------------------
 
-int RotationOf(const CodecBuffer& file) {
-  CapsExif* exif = nullptr;
-  std::int32_t orientation = 1;
-  if (CapsExifOpenFromBuffer(file.AsCapsBuffer(), &exif) == CERR_OK) {
-    CapsExifGetOrientation(exif, &orientation);
-    CapsExifClose(exif);
-  }
-  return orientation == 6 ? 90 : orientation == 3 ? 180 : orientation == 8 ? 270 : 0;
-}
-
 // One texture as the decode task makes it; false when the kit fails.
 bool DecodeTexture(const Bytes& bytes, int format, CodecBuffer& texture) {
   CodecBuffer file = {};
@@ -235,7 +186,8 @@ bool DecodeTexture(const Bytes& bytes, int format, CodecBuffer& texture) {
   file.size = static_cast<DWORD>(bytes.size());
   file.notOwned = 1;
   // Upright photos of a phone held on its side: a quarter turn unless Exif says otherwise.
-  int rotation = RotationOf(file);
+  CapsExif* exif = nullptr;
+  int rotation = static_cast<int>(ExifRotation(CapsExifOpenFromBuffer(file.AsCapsBuffer(), &exif), exif));
   if (rotation == 0) rotation = 90;
   CodecSession session = {};
   if (!session.OpenBuffer(file.AsCapsBuffer(), format)) return false;

@@ -2,7 +2,6 @@
 // that this kit never finds.
 #include <gtest/gtest.h>
 
-#include "kit_exif.h"
 #include "kit_render.h"
 #include "support/temp_root.h"
 

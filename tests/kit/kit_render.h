@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "caps/caps.h"
-#include "kit_images.h"
+#include "support/test_images.h"
 
 namespace kit_test {
+
+using namespace test_images;
 
 struct SessionDeleter {
   void operator()(CapsSession* session) const { CapsSessionDestroy(session); }
@@ -27,10 +29,6 @@ struct TaskDeleter {
   void operator()(CapsTask* task) const { CapsTaskDestroy(task); }
 };
 using Task = std::unique_ptr<CapsTask, TaskDeleter>;
-
-inline std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
-  return out << "(" << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << ")";
-}
 
 // A session on bytes that stay with the caller (and must outlive the session);
 // null when the kit refuses them, with the result in *result.

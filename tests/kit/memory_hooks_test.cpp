@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "kit_exif.h"
 #include "kit_render.h"
 
 namespace kit_test {

@@ -9,18 +9,17 @@
 #include "engine/ZAVAlbumModule.h"
 #include "foundation/CountedAllocation.h"
 #include "foundation/logged_test.h"
-#include "kit/kit_exif.h"
-#include "kit/kit_images.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/wide.h"
 #include "platform/video_thumbnailer.h"
+#include "support/test_images.h"
 #include "support/test_video.h"
 
 namespace {
 
-using kit_test::Bytes;
-using kit_test::Image;
+using test_images::Bytes;
+using test_images::Image;
 
 // An in-memory BMP handed out by a builder, copied and given back.
 struct Bmp {
@@ -57,22 +56,22 @@ bool Is(std::uint16_t word, Hue hue) {
   return false;
 }
 
-Image Solid(std::uint32_t width, std::uint32_t height, kit_test::Rgb colour) {
-  return kit_test::Filled(width, height, [colour](std::uint32_t, std::uint32_t) { return colour; });
+Image Solid(std::uint32_t width, std::uint32_t height, test_images::Rgb colour) {
+  return test_images::Filled(width, height, [colour](std::uint32_t, std::uint32_t) { return colour; });
 }
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A 640 × 480 red JPEG whose Exif block holds a 160 × 120 blue thumbnail.
 std::string JpegWithBlueThumbnail() {
-  const Bytes thumbnail = kit_test::EncodeJpeg(Solid(160, 120, kit_test::kBlue));
-  return AsString(kit_test::JpegWithExif(Solid(640, 480, kit_test::kRed), kit_test::MakeExif(1, thumbnail)));
+  const Bytes thumbnail = test_images::EncodeJpeg(Solid(160, 120, test_images::kBlue));
+  return AsString(test_images::JpegWithExif(Solid(640, 480, test_images::kRed), test_images::MakeExif(1, thumbnail)));
 }
 
 // A 2000 × 1000 PNG: red in the 167 columns on each side that the crop removes, green between.
 std::string WidePng() {
-  return AsString(kit_test::EncodePng(kit_test::Filled(2000, 1000, [](std::uint32_t x, std::uint32_t) {
-    return x < 167 || x >= 1833 ? kit_test::kRed : kit_test::kGreen;
+  return AsString(test_images::EncodePng(test_images::Filled(2000, 1000, [](std::uint32_t x, std::uint32_t) {
+    return x < 167 || x >= 1833 ? test_images::kRed : test_images::kGreen;
   })));
 }
 
@@ -233,10 +232,10 @@ TEST_F(PicturesByPathTest, ACacheEntryLargerThanAnyTextureIsNotUsed) {
 }
 
 TEST_F(PicturesByPathTest, AnExifOrientationOf6TurnsTheSourceSize) {
-  const Bytes jpeg = kit_test::JpegWithExif(kit_test::Filled(640, 480, [](std::uint32_t x, std::uint32_t) {
-                                              return x < 320 ? kit_test::kRed : kit_test::kBlue;
+  const Bytes jpeg = test_images::JpegWithExif(test_images::Filled(640, 480, [](std::uint32_t x, std::uint32_t) {
+                                              return x < 320 ? test_images::kRed : test_images::kBlue;
                                             }),
-                                            kit_test::MakeExif(6));
+                                            test_images::MakeExif(6));
   WriteDeviceFile(u"\\My Pictures\\turned.jpg", AsString(jpeg));
   CZAVAlbumModule module;
   Bmp bmp;

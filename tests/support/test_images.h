@@ -1,9 +1,10 @@
-// Small patterned images for the kit's tests, written with the codec libraries
-// (JPEG, PNG, GIF, TIFF) or byte by byte (BMP, WBMP). Header-only: a test program
-// that includes it links the codec libraries.
+// Small patterned images for the tests and benchmarks, written with the codec
+// libraries (JPEG, PNG, GIF, TIFF, and Exif blocks with libexif) or byte by byte
+// (BMP, WBMP). Header-only: a program that includes it links the codec libraries.
 #pragma once
 
 #include <gif_lib.h>
+#include <libexif/exif-data.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -11,8 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -20,7 +24,7 @@
 
 #include <jpeglib.h>
 
-namespace kit_test {
+namespace test_images {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -28,6 +32,10 @@ struct Rgb {
   std::uint8_t r, g, b;
   bool operator==(const Rgb&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+  return out << "(" << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << ")";
+}
 
 // Colours that RGB565 holds exactly.
 constexpr Rgb kRed{255, 0, 0};
@@ -445,7 +453,7 @@ struct TiffOptions {
 };
 
 inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
-  char path[] = "/tmp/kit-tiff-XXXXXX";
+  char path[] = "/tmp/test-image-tiff-XXXXXX";
   int descriptor = mkstemp(path);
   close(descriptor);
   TIFF* tiff = TIFFOpen(path, "w");
@@ -532,4 +540,43 @@ inline Bytes EncodeTiff(const Image& image, const TiffOptions& options = {}) {
   return bytes;
 }
 
-}  // namespace kit_test
+// --- Exif -----------------------------------------------------------------
+
+// The APP1 payload ("Exif\0\0" and the TIFF structure) with an orientation in IFD 0
+// (none when not given) and a JPEG thumbnail in IFD 1 (none when empty).
+inline Bytes MakeExif(std::optional<std::uint16_t> orientation, const Bytes& thumbnail = {},
+                      ExifByteOrder order = EXIF_BYTE_ORDER_INTEL) {
+  ExifData* data = exif_data_new();
+  exif_data_set_byte_order(data, order);
+  ExifEntry* resolution = exif_entry_new();  // IFD 0 holds one tag even without an orientation
+  exif_content_add_entry(data->ifd[EXIF_IFD_0], resolution);
+  exif_entry_initialize(resolution, EXIF_TAG_X_RESOLUTION);
+  exif_entry_unref(resolution);
+  if (orientation) {
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, order, *orientation);
+    exif_entry_unref(entry);
+  }
+  if (!thumbnail.empty()) {
+    data->data = static_cast<unsigned char*>(std::malloc(thumbnail.size()));
+    std::memcpy(data->data, thumbnail.data(), thumbnail.size());
+    data->size = static_cast<unsigned int>(thumbnail.size());
+  }
+  unsigned char* saved = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(data, &saved, &size);
+  Bytes bytes(saved, saved + size);
+  std::free(saved);
+  exif_data_unref(data);
+  return bytes;
+}
+
+inline Bytes JpegWithExif(const Image& image, const Bytes& exif) {
+  JpegOptions options;
+  options.app1 = exif;
+  return EncodeJpeg(image, options);
+}
+
+}  // namespace test_images
