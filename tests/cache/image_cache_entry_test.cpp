@@ -3,37 +3,21 @@
 #include <cstring>
 #include <vector>
 
+#include "cache_entries.h"
 #include "cache_fixture.h"
-#include "engine/ImageCacheEntry.h"
 
 namespace {
 
 using cache_test::LoggedCacheTest;
+using cache_test::LookupRequest;
 
-ImageCacheInfo SavedInfo() {
-  ImageCacheInfo info = {};
-  info.limitWidth = 512;
-  info.limitHeight = 512;
-  info.sourceWidth = 1600;
-  info.sourceHeight = 1200;
-  info.cachedWidth = 512;
-  info.cachedHeight = 256;
-  return info;
-}
+ImageCacheInfo SavedInfo() { return cache_test::SavedSizes(1600, 1200, 512, 256); }
 
 std::vector<BYTE> EntryBytes(const ImageCacheEntryHeader& header, std::size_t jpegBytes) {
   std::vector<BYTE> bytes(sizeof header + jpegBytes);
   std::memcpy(bytes.data(), &header, sizeof header);
   for (std::size_t i = 0; i < jpegBytes; ++i) bytes[sizeof header + i] = static_cast<BYTE>(i * 7 + 1);
   return bytes;
-}
-
-ImageCacheInfo Request(LONG level = 0) {
-  ImageCacheInfo info = {};
-  info.qualityLevel = level;
-  info.limitWidth = 128;
-  info.limitHeight = 128;
-  return info;
 }
 
 class ImageCacheEntryTest : public LoggedCacheTest {};
@@ -47,7 +31,7 @@ TEST_F(ImageCacheEntryTest, HeaderChecksumSumsTheNineWords) {
 
 TEST_F(ImageCacheEntryTest, GoodEntryGivesItsSizesLimitsAndJpeg) {
   const auto bytes = EntryBytes(MakeImageCacheEntryHeader(SavedInfo(), 300), 300);
-  ImageCacheInfo info = Request(1);
+  ImageCacheInfo info = LookupRequest(1);
   ASSERT_TRUE(ReadImageCacheEntry(bytes.data(), static_cast<DWORD>(bytes.size()), info));
   EXPECT_EQ(info.qualityLevel, 0);  // the entry's, not the request's
   EXPECT_EQ(info.limitWidth, 512);
@@ -95,7 +79,7 @@ TEST_F(ImageCacheEntryTest, RejectedEntriesLeaveTheInfoUntouched) {
   for (const auto& rejection : cases) {
     SCOPED_TRACE(rejection.name);
     auto bytes = EntryBytes(MakeImageCacheEntryHeader(SavedInfo(), 300), 300);
-    ImageCacheInfo request = Request();
+    ImageCacheInfo request = LookupRequest();
     rejection.damage(bytes, request);
     ImageCacheInfo info = request;
     capture_.Clear();
@@ -112,7 +96,7 @@ TEST_F(ImageCacheEntryTest, RejectedEntriesLeaveTheInfoUntouched) {
 
 TEST_F(ImageCacheEntryTest, LowerLevelPassesAHigherRequest) {
   auto bytes = EntryBytes(MakeImageCacheEntryHeader(SavedInfo(), 10), 10);
-  ImageCacheInfo info = Request(1);
+  ImageCacheInfo info = LookupRequest(1);
   EXPECT_TRUE(ReadImageCacheEntry(bytes.data(), static_cast<DWORD>(bytes.size()), info));
   info.Reset();
 }

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "cache_entries.h"
 #include "cache_fixture.h"
-#include "engine/ImageCacheEntry.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Session.h"
 
@@ -34,21 +34,8 @@ void FillTexture(CodecBuffer& pixels, DWORD width, DWORD height, bool noise) {
 }
 
 ImageCacheInfo TextureInfo(DWORD width, DWORD height, bool noise = false) {
-  ImageCacheInfo info = {};
-  info.limitWidth = 512;
-  info.limitHeight = 512;
-  info.sourceWidth = 1600;
-  info.sourceHeight = 1200;
-  info.cachedWidth = width;
-  info.cachedHeight = height;
+  ImageCacheInfo info = SavedSizes(1600, 1200, width, height);
   FillTexture(info.pixels, width, height, noise);
-  return info;
-}
-
-ImageCacheInfo Lookup() {
-  ImageCacheInfo info = {};
-  info.limitWidth = 128;
-  info.limitHeight = 128;
   return info;
 }
 
@@ -89,7 +76,7 @@ TEST_F(ShareImageCacherTest, SavedTextureReadsBackAsItsJpeg) {
             1u);
   EXPECT_EQ(Count(u"SaveImageCache "), 2u);  // the path line and the times line
 
-  ImageCacheInfo read = Lookup();
+  ImageCacheInfo read = LookupRequest();
   ASSERT_TRUE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
   EXPECT_EQ(Count(u"GetImageCache \\My Pictures\\beach.jpg"), 1u);
   EXPECT_EQ(read.limitWidth, 512);
@@ -114,7 +101,7 @@ TEST_F(ShareImageCacherTest, SavedTextureReadsBackAsItsJpeg) {
 
 TEST_F(ShareImageCacherTest, MissIsAFailedRead) {
   ShareImageCacher cacher;
-  ImageCacheInfo read = Lookup();
+  ImageCacheInfo read = LookupRequest();
   EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
   EXPECT_EQ(read.jpeg, nullptr);
   FILETIME other = kPhotoTime;
@@ -132,7 +119,7 @@ TEST_F(ShareImageCacherTest, TextureTooLargeForASlotIsNotStored) {
   ASSERT_NE(saved.jpeg, nullptr);
   EXPECT_GT(saved.jpeg->size + 40, file_cache_table::kSlotSize);
   EXPECT_EQ(Count(u"elog .\\ShareImageCacher"), 1u);
-  ImageCacheInfo read = Lookup();
+  ImageCacheInfo read = LookupRequest();
   EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
   saved.Reset();
 }
@@ -143,7 +130,7 @@ TEST_F(ShareImageCacherTest, DamagedEntryIsRejectedAndReplacedByTheNextSave) {
   ASSERT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
   const BYTE flipped = static_cast<BYTE>(ReadDeviceFile(kDataPath)[4 + 20] ^ 0x01);  // the source height
   Patch(kDataPath, 4 + 20, &flipped, 1);
-  ImageCacheInfo read = Lookup();
+  ImageCacheInfo read = LookupRequest();
   EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
   EXPECT_EQ(Count(u"Cache header checksum is NG."), 1u);
   EXPECT_EQ(read.cachedWidth, 0u);
@@ -162,7 +149,7 @@ TEST_F(ShareImageCacherTest, FirstUseFromManyThreadsStartsTheStoreOnce) {
     threads.emplace_back([&] {
       waiting.fetch_sub(1);
       while (waiting.load() > 0) std::this_thread::yield();
-      ImageCacheInfo read = Lookup();
+      ImageCacheInfo read = LookupRequest();
       cacher.GetImageCache(kPhoto, kPhotoTime, read);
     });
   }
@@ -180,7 +167,7 @@ TEST_F(ShareImageCacherTest, FailedStartIsTriedAgainOnTheNextUse) {
   ASSERT_TRUE(first.SaveImageCache(kPhoto, kPhotoTime, saved));
   // A second cacher finds the first one's marker and cannot rebuild under it.
   ShareImageCacher second;
-  ImageCacheInfo read = Lookup();
+  ImageCacheInfo read = LookupRequest();
   EXPECT_FALSE(second.GetImageCache(kPhoto, kPhotoTime, read));
   EXPECT_FALSE(second.SaveImageCache(kPhoto, kPhotoTime, saved));
   EXPECT_EQ(Count(u"ShareImageCacher invalid."), 2u);

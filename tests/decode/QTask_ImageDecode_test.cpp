@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cache/cache_entries.h"
 #include "decode/jpeg_fixture.h"
 #include "engine/DecodeBuffer.h"
-#include "engine/FileCache.h"
-#include "engine/ImageCacheEntry.h"
 #include "engine/ShareImageCacher.h"
 #include "foundation/logged_test.h"
 #include "host/fast_heap.h"
@@ -21,6 +19,8 @@
 
 namespace {
 
+using cache_test::SavedSizes;
+using cache_test::StoreEntry;
 using decode_fixture::Jpeg;
 using decode_fixture::PatternJpeg;
 using decode_fixture::Rgb;
@@ -98,38 +98,6 @@ class ImageDecodeTest : public LoggedTest {
 
   bool BlockUntouched() const {
     return std::all_of(block_.begin(), block_.end(), [](BYTE b) { return b == kUntouched; });
-  }
-
-  static FILETIME LastWriteTime(LPCWSTR path) {
-    FILETIME time{0, 0};
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
-    CloseHandle(file);
-    return time;
-  }
-
-  // Stores an entry for `path` as another writer of the shared cache could: the given
-  // sizes in a well-formed header, followed by `jpeg`.
-  static void PushEntry(LPCWSTR path, DWORD sourceWidth, DWORD sourceHeight, DWORD cachedWidth, DWORD cachedHeight,
-                        const std::string& jpeg) {
-    ImageCacheInfo info = {};
-    info.limitWidth = 512;
-    info.limitHeight = 512;
-    info.sourceWidth = sourceWidth;
-    info.sourceHeight = sourceHeight;
-    info.cachedWidth = cachedWidth;
-    info.cachedHeight = cachedHeight;
-    const ImageCacheEntryHeader header = MakeImageCacheEntryHeader(info, static_cast<DWORD>(jpeg.size()));
-    std::string entry(reinterpret_cast<const char*>(&header), sizeof(header));
-    entry += jpeg;
-    const std::string folder = DiskPathOf(u"\\Application Data\\ZAV\\ZAV Album\\Cache");
-    std::filesystem::create_directories(folder);
-    FileCache store;
-    ASSERT_TRUE(store.Init());
-    ASSERT_TRUE(store.Push(path, LastWriteTime(path), reinterpret_cast<const BYTE*>(entry.data()),
-                           static_cast<DWORD>(entry.size())));
   }
 
   QTask_ImageDecode task_;
@@ -319,7 +287,7 @@ TEST_F(ImageDecodeTest, NewDecodeIsSavedAndTheCacheHitSkipsTheFileButDrawsTheFra
 
 TEST_F(ImageDecodeTest, CachedJpegThatDoesNotOpenIsDecodedAndSavedAgain) {
   WriteDeviceFile(kPhoto, PatternJpeg(640, 480));
-  PushEntry(kPhoto, 640, 480, 256, 256, std::string(3000, '\x5A'));
+  StoreEntry(kPhoto, SavedSizes(640, 480, 256, 256), std::string(3000, '\x5A'));
   SetUpTask(kPhoto, &cacher_);
   const std::vector<DWORD> states = RunStepByStep();
   ASSERT_EQ(task_.m_Result, QTask::kResultDone);
@@ -336,7 +304,7 @@ TEST_F(ImageDecodeTest, CachedJpegThatDoesNotOpenIsDecodedAndSavedAgain) {
 
 TEST_F(ImageDecodeTest, CacheEntryTooLargeForTheBlockCountsAsAMiss) {
   WriteDeviceFile(kPhoto, PatternJpeg(640, 480));
-  PushEntry(kPhoto, 640, 480, 600, 600, PatternJpeg(600, 600));
+  StoreEntry(kPhoto, SavedSizes(640, 480, 600, 600), PatternJpeg(600, 600));
   SetUpTask(kPhoto, &cacher_);
   const std::vector<DWORD> states = RunStepByStep();
   ASSERT_EQ(task_.m_Result, QTask::kResultDone);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/cache_entries.h"
 #include "engine/ZAVAlbumModule.h"
 #include "foundation/CountedAllocation.h"
 #include "foundation/logged_test.h"
@@ -166,15 +167,9 @@ TEST_F(PicturesByPathTest, AWidePngIsCroppedToItsClassAndSaved) {
   EXPECT_EQ(Count(u"SaveImageCache \\My Pictures\\wide.png"), 1u);
 
   // The entry holds the source size and the texture.
-  HANDLE file = CreateFileW(u"\\My Pictures\\wide.png", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  FILETIME time = {};
-  ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
-  ImageCacheInfo entry = {};
-  entry.limitWidth = 128;
-  entry.limitHeight = 128;
-  ASSERT_TRUE(module.m_ImageCacher.GetImageCache(u"\\My Pictures\\wide.png", time, entry));
+  ImageCacheInfo entry = cache_test::LookupRequest();
+  ASSERT_TRUE(module.m_ImageCacher.GetImageCache(u"\\My Pictures\\wide.png",
+                                                 cache_test::LastWriteTimeOf(u"\\My Pictures\\wide.png"), entry));
   EXPECT_EQ(entry.sourceWidth, 2000u);
   EXPECT_EQ(entry.sourceHeight, 1000u);
   EXPECT_EQ(entry.cachedWidth, 256u);
@@ -205,21 +200,11 @@ TEST_F(PicturesByPathTest, APictureFoundInTheCacheIsTakenAsItIs) {
 TEST_F(PicturesByPathTest, ACacheEntryLargerThanAnyTextureIsNotUsed) {
   WriteDeviceFile(u"\\My Pictures\\wide.png", WidePng());
   CZAVAlbumModule module;
-  HANDLE file = CreateFileW(u"\\My Pictures\\wide.png", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  FILETIME time = {};
-  ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
-  ImageCacheInfo foreign = {};
+  ImageCacheInfo foreign = cache_test::SavedSizes(2000, 1000, 1024, 16);
   ASSERT_TRUE(foreign.pixels.AllocateImage(1024, 16));
   std::memset(foreign.pixels.data, 0, foreign.pixels.size);
-  foreign.limitWidth = 512;
-  foreign.limitHeight = 512;
-  foreign.sourceWidth = 2000;
-  foreign.sourceHeight = 1000;
-  foreign.cachedWidth = 1024;
-  foreign.cachedHeight = 16;
-  ASSERT_TRUE(module.m_ImageCacher.SaveImageCache(u"\\My Pictures\\wide.png", time, foreign));
+  ASSERT_TRUE(module.m_ImageCacher.SaveImageCache(u"\\My Pictures\\wide.png",
+                                                  cache_test::LastWriteTimeOf(u"\\My Pictures\\wide.png"), foreign));
   foreign.Reset();
 
   Bmp bmp;

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "engine/FileCache.h"
-#include "engine/ImageCacheEntry.h"
+#include "cache/cache_entries.h"
 #include "engine/QTask_VideoDecode.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/ZAVVideoThumnail.h"
@@ -17,6 +16,9 @@
 #include "support/test_video.h"
 
 namespace {
+
+using cache_test::LastWriteTimeOf;
+using cache_test::SavedSizes;
 
 constexpr char16_t kVideo[] = u"\\My Videos\\clip.mp4";
 constexpr DWORD kDecodeBufferBytes = 0x40000;
@@ -44,15 +46,6 @@ class VideoDecodeTaskTest : public LoggedTest {
     task.m_Result = 0;
     task.m_Thumbnailer = &thumbnailer_;
     task.m_State = 0;
-  }
-
-  FILETIME LastWriteTime(const char16_t* path) {
-    FILETIME time = {};
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
-    CloseHandle(file);
-    return time;
   }
 
   // The RGB565 word of output pixel (x, y) with the task's stride.
@@ -150,16 +143,10 @@ TEST_F(VideoDecodeTaskTest, ASavedThumbnailIsTakenFromTheCacheWithoutTheThumbnai
 TEST_F(VideoDecodeTaskTest, AnEntryTooLargeForTheDecodeBufferIsAMiss) {
   ShareImageCacher cacher;
   // An entry of 512 × 512 needs 0x80000 bytes: twice a decode buffer.
-  ImageCacheInfo big = {};
+  ImageCacheInfo big = SavedSizes(1024, 1024, 512, 512);
   ASSERT_TRUE(big.pixels.AllocateImage(512, 512));
   std::memset(big.pixels.data, 0xFF, big.pixels.size);
-  big.limitWidth = 512;
-  big.limitHeight = 512;
-  big.sourceWidth = 1024;
-  big.sourceHeight = 1024;
-  big.cachedWidth = 512;
-  big.cachedHeight = 512;
-  ASSERT_TRUE(cacher.SaveImageCache(kVideo, LastWriteTime(kVideo), big));
+  ASSERT_TRUE(cacher.SaveImageCache(kVideo, LastWriteTimeOf(kVideo), big));
   big.Reset();
 
   std::vector<BYTE> guard(16, 0xA5);  // bytes just past the decode buffer stay untouched
@@ -183,24 +170,8 @@ TEST_F(VideoDecodeTaskTest, AnEntryTooLargeForTheDecodeBufferIsAMiss) {
 }
 
 TEST_F(VideoDecodeTaskTest, AnEntryWhoseJpegDoesNotOpenIsReplaced) {
-  {
-    // An entry with a sound header and bytes that are no JPEG, stored before the
-    // cacher starts its own store.
-    std::filesystem::create_directories(DiskPathOf(u"\\Application Data\\ZAV\\ZAV Album\\Cache"));
-    FileCache store;
-    ASSERT_TRUE(store.Init());
-    ImageCacheInfo sizes = {};
-    sizes.limitWidth = 512;
-    sizes.limitHeight = 512;
-    sizes.sourceWidth = 256;
-    sizes.sourceHeight = 192;
-    sizes.cachedWidth = 256;
-    sizes.cachedHeight = 256;
-    const ImageCacheEntryHeader header = MakeImageCacheEntryHeader(sizes, 100);
-    std::vector<BYTE> entry(sizeof header + 100, 0x5A);
-    std::memcpy(entry.data(), &header, sizeof header);
-    ASSERT_TRUE(store.Push(kVideo, LastWriteTime(kVideo), entry.data(), static_cast<DWORD>(entry.size())));
-  }
+  // An entry with a sound header and bytes that are no JPEG.
+  cache_test::StoreEntry(kVideo, SavedSizes(256, 192, 256, 256), std::string(100, '\x5A'));
   ShareImageCacher cacher;
   QTask_VideoDecode task;
   SetUpTask(task, kVideo, &cacher);
