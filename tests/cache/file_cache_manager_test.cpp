@@ -223,7 +223,7 @@ TEST_F(FileCacheManagerTest, DamagedCountsFailEveryOperation) {
     EXPECT_FALSE(manager_.WriteVersion(KeyFor(1).c_str(), 0, &value));
     EXPECT_FALSE(manager_.CheckVersion(KeyFor(1).c_str(), 0));
     EXPECT_FALSE(manager_.CheckTable());
-    EXPECT_GE(Count(u"FileCacheManager - table header damaged"), 6u);
+    EXPECT_EQ(Count(u"FileCacheManager - table header damaged"), 6u) << "one line for each refusal";
     EXPECT_EQ(table_->header.totalFileCount, damaged.totalFileCount);
   }
 }
@@ -249,7 +249,8 @@ TEST_F(FileCacheManagerTest, EntryNamingASlotOutsideTheStoreIsNeverFollowed) {
   EXPECT_FALSE(manager_.GetVersion(first.c_str(), &value));
   EXPECT_FALSE(manager_.Modify(first.c_str()));
   EXPECT_FALSE(manager_.CheckTable());
-  EXPECT_GE(Count(u"FileCacheManager - table names slot 4000000000 outside the store !"), 4u);
+  EXPECT_EQ(Count(u"FileCacheManager - table names slot 4000000000 outside the store !"), 5u)
+      << "one line for each refusal";
 
   // A full store whose oldest entry names a slot outside it evicts nothing.
   table_ = cache_test::FreshTable(kNoon);

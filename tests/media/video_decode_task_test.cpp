@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -102,13 +103,18 @@ TEST_F(VideoDecodeTaskTest, SixteenBitThumbnailsAreRead16BitInput) {
 TEST_F(VideoDecodeTaskTest, RunsInSlicesOfOneStep) {
   QTask_VideoDecode task;
   SetUpTask(task, kVideo, nullptr);
-  int slices = 0;
-  while (task.m_RunState != QTask::kRunFinished && slices < 100000) {
+  std::vector<DWORD> states;  // the step each slice ran
+  while (task.m_RunState != QTask::kRunFinished && states.size() < 100000) {
+    states.push_back(task.m_State);
     task.RunFor(GetTickCount());  // a deadline already reached: one step a slice
-    ++slices;
   }
   ASSERT_EQ(task.m_Result, QTask::kResultDone);
-  EXPECT_GE(slices, 9);  // steps 0, 3, 4, 5, 6, at least one of 7, then 8 and 9
+  // Without a cache: open, grab, open the bitmap, the output, the render's start, its
+  // kit steps, its end and the finish.
+  ASSERT_GE(states.size(), 9u);
+  EXPECT_EQ(std::vector<DWORD>(states.begin(), states.begin() + 5), (std::vector<DWORD>{0, 3, 4, 5, 6}));
+  EXPECT_TRUE(std::all_of(states.begin() + 5, states.end() - 2, [](DWORD state) { return state == 7; }));
+  EXPECT_EQ(std::vector<DWORD>(states.end() - 2, states.end()), (std::vector<DWORD>{8, 9}));
   ExpectGreen(OutputPixel(task, 10, 10));
 }
 
