@@ -1,8 +1,9 @@
 // CZAVAlbumModule::LoadMediaList: the media scanner's list file, one item a line.
-#include "engine/AnimatedGif.h"
-#include "DebLog/ScopedCriticalSection.h"
 #include "engine/ZAVAlbumModule.h"
+
 #include "DebLog/DebLog.h"
+#include "DebLog/ScopedCriticalSection.h"
+#include "engine/AnimatedGif.h"
 #include "foundation/BufferedFile.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"

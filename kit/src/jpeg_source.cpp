@@ -1,7 +1,5 @@
 #include "jpeg_source.h"
 
-
-
 namespace caps {
 namespace {
 
