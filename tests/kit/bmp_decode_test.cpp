@@ -67,8 +67,7 @@ TEST_P(BmpCaseTest, EveryPixelArrivesAsWritten) {
   EXPECT_EQ(height, 17);
   Target target(29, 17);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  for (std::uint32_t y = 0; y < 17; ++y)
-    for (std::uint32_t x = 0; x < 29; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+  EXPECT_TRUE(Shows(target, image));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpCaseTest, ::testing::ValuesIn(Cases()),

@@ -12,12 +12,6 @@ Image Pattern(std::uint32_t width, std::uint32_t height) {
   return Filled(width, height, [&](std::uint32_t x, std::uint32_t y) { return colours[(x / 2 + y) % colours.size()]; });
 }
 
-void ExpectImage(const Target& target, const Image& image) {
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    for (std::uint32_t x = 0; x < image.width; ++x)
-      ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
-}
-
 class GifInterlaceTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(GifInterlaceTest, EveryPixelArrivesAsWritten) {
@@ -29,7 +23,7 @@ TEST_P(GifInterlaceTest, EveryPixelArrivesAsWritten) {
   ASSERT_TRUE(session);
   Target target(41, 27);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  ExpectImage(target, image);
+  EXPECT_TRUE(Shows(target, image));
 }
 
 TEST_P(GifInterlaceTest, ACutShortImageShowsWhatArrived) {
@@ -107,7 +101,7 @@ TEST(GifTest, OnlyTheFirstImageIsShown) {
   ASSERT_TRUE(session);
   Target target(16, 16);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  ExpectImage(target, image);
+  EXPECT_TRUE(Shows(target, image));
 }
 
 TEST(GifTest, HugeScreensAndImagesAreRefused) {

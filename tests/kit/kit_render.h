@@ -99,6 +99,22 @@ class Target {
   CapsRawImage image_{};
 };
 
+// Whether the target holds the image: every pixel the RGB565 word of the image's
+// pixel at the same place. Names the first pixel that differs.
+inline ::testing::AssertionResult Shows(const Target& target, const Image& image) {
+  if (target.Width() != image.width || target.Height() != image.height) {
+    return ::testing::AssertionFailure() << "a target of " << target.Width() << " x " << target.Height()
+                                         << " for an image of " << image.width << " x " << image.height;
+  }
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      if (target.Word(x, y) != To565(image.At(x, y))) {
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << target.At(x, y) << ", not "
+                                             << image.At(x, y);
+      }
+  return ::testing::AssertionSuccess();
+}
+
 // Renders at once.
 inline CapsResult Render(CapsSession* session, Target& target) {
   return CapsSessionRenderToRawImage(session, target.Raw(), 1, nullptr);

@@ -30,8 +30,7 @@ TEST_P(TiffCaseTest, EveryPixelArrivesAsWritten) {
   EXPECT_EQ(height, 37);
   Target target(45, 37);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  for (std::uint32_t y = 0; y < 37; ++y)
-    for (std::uint32_t x = 0; x < 45; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+  EXPECT_TRUE(Shows(target, image));
 }
 
 TiffOptions Layout(bool tiled, std::uint16_t compression, std::uint32_t rowsPerStrip = 8) {
@@ -71,8 +70,7 @@ TEST(TiffTest, GreyAndPaletteImagesKeepTheirLevels) {
     ASSERT_TRUE(session);
     Target target(40, 12);
     ASSERT_EQ(Render(session.get(), target), CERR_OK);
-    for (std::uint32_t y = 0; y < 12; ++y)
-      for (std::uint32_t x = 0; x < 40; ++x) ASSERT_EQ(target.Word(x, y), To565(grey.At(x, y))) << photometric;
+    EXPECT_TRUE(Shows(target, grey)) << photometric;
   }
   Image colours = Pattern(30, 14);
   TiffOptions palette;
@@ -82,8 +80,7 @@ TEST(TiffTest, GreyAndPaletteImagesKeepTheirLevels) {
   ASSERT_TRUE(session);
   Target target(30, 14);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
-  for (std::uint32_t y = 0; y < 14; ++y)
-    for (std::uint32_t x = 0; x < 30; ++x) ASSERT_EQ(target.At(x, y), colours.At(x, y));
+  EXPECT_TRUE(Shows(target, colours));
 }
 
 // Rows stored bottom first, in strips of 8 with a partial strip at the end.
@@ -96,8 +93,7 @@ TEST(TiffTest, AFileThatStoresTheBottomRowFirstShowsTheRightWayUp) {
   ASSERT_TRUE(session);
   Target target(21, 19);
   ASSERT_EQ(RenderStepped(session.get(), target), CERR_OK);
-  for (std::uint32_t y = 0; y < 19; ++y)
-    for (std::uint32_t x = 0; x < 21; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+  EXPECT_TRUE(Shows(target, image));
 }
 
 TEST(TiffTest, AlphaIsCompositedOverWhiteInStripsAndTiles) {
@@ -168,8 +164,7 @@ TEST_F(TiffFileTest, DecodesFromAFile) {
   Session session(raw);
   Target target(30, 20);
   ASSERT_EQ(RenderStepped(session.get(), target), CERR_OK);
-  for (std::uint32_t y = 0; y < 20; ++y)
-    for (std::uint32_t x = 0; x < 30; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+  EXPECT_TRUE(Shows(target, image));
 }
 
 }  // namespace

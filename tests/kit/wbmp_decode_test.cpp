@@ -23,8 +23,7 @@ TEST(WbmpTest, EveryPixelArrivesAsWritten) {
     EXPECT_EQ(h, static_cast<std::int32_t>(height));
     Target target(width, height);
     ASSERT_EQ(Render(session.get(), target), CERR_OK);
-    for (std::uint32_t y = 0; y < height; ++y)
-      for (std::uint32_t x = 0; x < width; ++x) ASSERT_EQ(target.At(x, y), image.At(x, y)) << x << "," << y;
+    EXPECT_TRUE(Shows(target, image));
   }
 }
 
