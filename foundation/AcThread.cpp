@@ -106,7 +106,7 @@ BOOL AcThread::Pause(BOOL wait) {
   const DWORD state = m_State;
   if (state == AcThreadStopped) {
     ResetEvent(m_ResumeEvent);
-    m_PauseRequest = TRUE;
+    m_PauseRequest = kPauseAsked;
     return 1;
   }
   if (state == AcThreadPaused) {
@@ -115,8 +115,15 @@ BOOL AcThread::Pause(BOOL wait) {
   }
   DEBLOG(u"<<< AcThread::Pause(%d) : Thread = %s", wait, m_Name);
   ResetEvent(m_ResumeEvent);
-  m_PauseRequest = TRUE;
-  if (wait && !IsCallerTheWorker()) {
+  const bool onWorker = IsCallerTheWorker();
+  if (onWorker) {
+    // Never over another thread's request: the run loop may withdraw the worker's own.
+    BOOL none = FALSE;
+    m_PauseRequest.compare_exchange_strong(none, kOwnPause);
+  } else {
+    m_PauseRequest = kPauseAsked;
+  }
+  if (wait && !onWorker) {
     RaisePriorityToCaller(u"AcThread::Pause(%d) : Thread priority upgrade from %d to %d", wait);
     DWORD result = WaitForSingleObject(m_PausedEvent, m_WaitLimitMs);
     SetPriority(m_Priority);
@@ -133,6 +140,7 @@ BOOL AcThread::Pause(BOOL wait) {
 BOOL AcThread::Resume() {
   if (!m_Thread.load()) return 0;
   DEBLOG(u"AcThread::Resume() : Thread = %s", m_Name);
+  ++m_ResumeCount;  // before the request is cleared, for a worker pausing itself just now
   m_PauseRequest = FALSE;
   SetEvent(m_ResumeEvent);
   return 1;
@@ -161,7 +169,16 @@ void AcThread::_ThreadRunningFunction() {
         stopped = true;
         break;
       }
+      const DWORD resumesBeforeStep = m_ResumeCount;
       if (!Step()) break;
+      // A step that found nothing to do and paused itself may have read its work just
+      // before a Resume that brought more; its own pause request gives way to that
+      // Resume, which would otherwise be undone by the request and lost. A request
+      // from another thread stays.
+      if (m_ResumeCount != resumesBeforeStep) {
+        BOOL own = kOwnPause;
+        m_PauseRequest.compare_exchange_strong(own, FALSE);
+      }
     }
     if (m_StopRequest) {
       stopped = true;

@@ -53,6 +53,10 @@ class AcThread {
   bool IsStopRequested() const { return m_StopRequest != FALSE; }
 
  private:
+  // Values of the pause request besides FALSE.
+  static constexpr BOOL kPauseAsked = TRUE;
+  static constexpr BOOL kOwnPause = 2;
+
   static DWORD ThreadEntry(LPVOID self);
   [[noreturn]] void _ThreadRunningFunction();
   bool IsCallerTheWorker() const;
@@ -67,7 +71,11 @@ class AcThread {
   // Written by the worker, and by Start before the worker runs.
   std::atomic<DWORD> m_State{AcThreadStopped};
   std::atomic<BOOL> m_StopRequest{FALSE};
+  // kPauseAsked from another thread, kOwnPause from the worker's own Pause.
   std::atomic<BOOL> m_PauseRequest{FALSE};
+  // Counted up by every Resume before it clears the pause request: a step that paused
+  // itself while a Resume came gives way to that Resume (see _ThreadRunningFunction).
+  std::atomic<DWORD> m_ResumeCount{0};
   HANDLE m_ResumeEvent;
   HANDLE m_PausedEvent;
   const DWORD m_WaitLimitMs;

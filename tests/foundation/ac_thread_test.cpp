@@ -215,6 +215,64 @@ TEST_F(AcThreadTest, AWorkerPausingItselfWaitsForResume) {
   EXPECT_EQ(worker.Stop(TRUE), 2u);
 }
 
+// The step finds no work, and before it pauses itself a controller brings work and
+// resumes the worker: that Resume must not be lost to the step's own pause.
+TEST_F(AcThreadTest, AResumeThatComesWhileAStepPausesItselfIsNotLost) {
+  TestWorker worker;
+  std::atomic<bool> work{false};
+  std::atomic<bool> worked{false};
+  worker.body = [&](int step) {
+    if (work.exchange(false)) {
+      worked = true;
+      return TRUE;
+    }
+    if (step == 1) {
+      std::thread controller([&] {
+        work = true;
+        worker.Resume();
+      });
+      controller.join();
+    }
+    worker.Pause(FALSE);
+    return TRUE;
+  };
+  worker.Start();
+  ASSERT_TRUE(WaitForSteps(worker, 2));
+  EXPECT_TRUE(worked);
+  // With nothing more to do it pauses itself again and stays paused.
+  ASSERT_TRUE(WaitForLine(u"(paused) : Thread = TestWorker"));
+  Sleep(kSettleMs);
+  EXPECT_EQ(worker.steps, 3);
+  EXPECT_EQ(worker.Stop(TRUE), 2u);
+}
+
+// As above, but the controller pauses with waiting right after its Resume: the worker's
+// own pause must not stand in for the controller's and be withdrawn.
+TEST_F(AcThreadTest, AWaitingPauseAfterThatResumeStillStopsTheWorker) {
+  TestWorker worker;
+  Event pauseReturned;
+  std::thread controller;
+  worker.body = [&](int step) {
+    if (step == 1) {
+      controller = std::thread([&] {
+        worker.Resume();
+        worker.Pause(TRUE);
+        pauseReturned.Set();
+      });
+      // Logged once the controller's request is set, as it begins to wait.
+      EXPECT_TRUE(WaitForLine(u"AcThread::Pause(1) : Thread priority upgrade from 4 to 3"));
+      worker.Pause(FALSE);
+    }
+    return TRUE;
+  };
+  worker.Start();
+  EXPECT_TRUE(pauseReturned.WaitFor(kGenerousMs)) << "the controller's pause was dropped";
+  Sleep(kSettleMs);
+  EXPECT_EQ(worker.steps, 1) << "a step ran while paused";
+  EXPECT_EQ(worker.Stop(TRUE), 2u);
+  controller.join();
+}
+
 TEST_F(AcThreadTest, AStepThatReturnsZeroEndsWithExitCodeOneEvenWhileAStopWaits) {
   TestWorker worker;
   StepGate gate;
