@@ -61,10 +61,7 @@ TEST_P(BmpCaseTest, EveryPixelArrivesAsWritten) {
   Bytes bmp = EncodeBmp(image, options);
   Session session = OpenBytes(bmp, CAPS_FORMAT_BMP);
   ASSERT_TRUE(session);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 29);
-  EXPECT_EQ(height, 17);
+  EXPECT_TRUE(HasSourceSize(session.get(), 29, 17));
   Target target(29, 17);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   EXPECT_TRUE(Shows(target, image));

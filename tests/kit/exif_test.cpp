@@ -88,10 +88,7 @@ TEST_F(ExifFileTest, TheThumbnailIsAJpegOfItsOwn) {
   EXPECT_EQ(Bytes(loaded->data, loaded->data + loaded->size), thumbnail);
   CapsSession* session = nullptr;
   ASSERT_EQ(CapsSessionCreateFromBuffer(loaded, CAPS_FORMAT_JPEG, &session), CERR_OK);
-  std::int32_t width = 0, height = 0;
-  EXPECT_EQ(CapsSessionGetSourceSize(session, &width, &height), CERR_OK);
-  EXPECT_EQ(width, 160);
-  EXPECT_EQ(height, 120);
+  EXPECT_TRUE(HasSourceSize(session, 160, 120));
   CapsSessionDestroy(session);
   CapsBufferDestroy(loaded);
 }

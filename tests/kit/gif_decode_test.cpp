@@ -58,10 +58,7 @@ TEST(GifTest, TheScreenAroundTheImageAndTransparentPixelsAreWhite) {
   Bytes gif = EncodeGif(image, options);
   Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
   ASSERT_TRUE(session);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 40);
-  EXPECT_EQ(height, 30);
+  EXPECT_TRUE(HasSourceSize(session.get(), 40, 30));
   Target target(40, 30);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   for (std::uint32_t y = 0; y < 30; ++y)
@@ -81,10 +78,7 @@ TEST(GifTest, AScreenWithoutASizeTakesTheImagesExtent) {
   gif[6] = gif[7] = gif[8] = gif[9] = 0;  // logical screen 0 x 0
   Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
   ASSERT_TRUE(session);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 16);
-  EXPECT_EQ(height, 12);
+  EXPECT_TRUE(HasSourceSize(session.get(), 16, 12));
   Target target(16, 12);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   EXPECT_EQ(target.At(0, 0), kWhite);

@@ -31,10 +31,7 @@ TEST_P(JpegKindTest, DecodesTheQuadrantsAtTheirOwnSizeAndShrunk) {
   Bytes jpeg = EncodeJpeg(Quadrants(320, 240), GetParam().options);
   Session session = OpenBytes(jpeg, CAPS_FORMAT_JPEG);
   ASSERT_TRUE(session);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 240);
+  EXPECT_TRUE(HasSourceSize(session.get(), 320, 240));
   for (std::uint32_t side : {320u, 40u, 17u}) {
     Target target(side, side * 3 / 4);
     ASSERT_EQ(Render(session.get(), target), CERR_OK);

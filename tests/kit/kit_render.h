@@ -99,6 +99,17 @@ class Target {
   CapsRawImage image_{};
 };
 
+// Whether the kit reports width x height as the session's source size.
+inline ::testing::AssertionResult HasSourceSize(const CapsSession* session, std::int32_t width, std::int32_t height) {
+  std::int32_t reportedWidth = 0, reportedHeight = 0;
+  const CapsResult result = CapsSessionGetSourceSize(session, &reportedWidth, &reportedHeight);
+  if (result != CERR_OK) return ::testing::AssertionFailure() << "no source size: " << result;
+  if (reportedWidth != width || reportedHeight != height) {
+    return ::testing::AssertionFailure() << "a source size of " << reportedWidth << " x " << reportedHeight;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Whether the target holds the image: every pixel the RGB565 word of the image's
 // pixel at the same place. Names the first pixel that differs.
 inline ::testing::AssertionResult Shows(const Target& target, const Image& image) {

@@ -103,10 +103,7 @@ TEST_P(PngCaseTest, EveryPixelArrivesAsWritten) {
   Bytes png = EncodePng(image, GetParam().options);
   Session session = OpenBytes(png, CAPS_FORMAT_PNG);
   ASSERT_TRUE(session);
-  std::int32_t w = 0, h = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &w, &h), CERR_OK);
-  EXPECT_EQ(w, 37);
-  EXPECT_EQ(h, 23);
+  EXPECT_TRUE(HasSourceSize(session.get(), 37, 23));
   Target target(width, height);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   for (std::uint32_t y = 0; y < height; ++y)

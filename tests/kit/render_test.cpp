@@ -119,10 +119,7 @@ TEST(RenderTest, CropsCompoundAndTheSourceSizeStaysTheSources) {
   Session session = source.Open();
   ASSERT_EQ(CapsCropAdd(session.get(), 5, 4, 30, 20), CERR_OK);
   ASSERT_EQ(CapsCropAdd(session.get(), 2, 3, 12, 10), CERR_OK);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 40);
-  EXPECT_EQ(height, 30);
+  EXPECT_TRUE(HasSourceSize(session.get(), 40, 30));
   Target target(12, 10);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   for (std::uint32_t y = 0; y < 10; ++y)

@@ -24,10 +24,7 @@ TEST_P(TiffCaseTest, EveryPixelArrivesAsWritten) {
   Bytes tiff = EncodeTiff(image, GetParam().options);
   Session session = OpenBytes(tiff, CAPS_FORMAT_TIFF);
   ASSERT_TRUE(session);
-  std::int32_t width = 0, height = 0;
-  ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &width, &height), CERR_OK);
-  EXPECT_EQ(width, 45);
-  EXPECT_EQ(height, 37);
+  EXPECT_TRUE(HasSourceSize(session.get(), 45, 37));
   Target target(45, 37);
   ASSERT_EQ(Render(session.get(), target), CERR_OK);
   EXPECT_TRUE(Shows(target, image));

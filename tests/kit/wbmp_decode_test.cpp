@@ -17,10 +17,7 @@ TEST(WbmpTest, EveryPixelArrivesAsWritten) {
     Bytes wbmp = EncodeWbmp(image);
     Session session = OpenBytes(wbmp, CAPS_FORMAT_WBMP);
     ASSERT_TRUE(session);
-    std::int32_t w = 0, h = 0;
-    ASSERT_EQ(CapsSessionGetSourceSize(session.get(), &w, &h), CERR_OK);
-    EXPECT_EQ(w, static_cast<std::int32_t>(width));
-    EXPECT_EQ(h, static_cast<std::int32_t>(height));
+    EXPECT_TRUE(HasSourceSize(session.get(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
     Target target(width, height);
     ASSERT_EQ(Render(session.get(), target), CERR_OK);
     EXPECT_TRUE(Shows(target, image));
