@@ -24,7 +24,7 @@ bool IsKnownInfoHeader(std::uint32_t bytes) {
 
 }  // namespace
 
-BmpDecoder::BmpDecoder(ByteSource source, MemoryBudget& budget) : source_(std::move(source)), budget_(budget) {}
+BmpDecoder::BmpDecoder(ByteSource source, MemoryBudget& budget) : StoredRowDecoder(std::move(source), budget) {}
 
 CapsResult BmpDecoder::ReadHeader(ImageSize* size) {
   if (headerRead_) return CERR_ILLEGAL_CALL;
@@ -147,20 +147,8 @@ std::uint8_t BmpDecoder::Extract(std::uint32_t pixel, const Channel& channel) {
   return static_cast<std::uint8_t>((value * 255 + channel.maximum / 2) / channel.maximum);
 }
 
-CapsResult BmpDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
-  if (!headerRead_ || started_) return CERR_ILLEGAL_CALL;
-  CapsResult result = row_.Allocate(budget_, rowBytes_);
-  if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
-  if (result != CERR_OK) return result;
-  // Rows are read by position, so the rows above the region are never read.
-  nextRow_ = region.y < height_ ? region.y : 0;
-  decoded->width = width_;
-  decoded->height = height_;
-  started_ = true;
-  return CERR_OK;
-}
-
-void BmpDecoder::ConvertRow(std::uint32_t pixels) {
+void BmpDecoder::ConvertRow(std::size_t storedBytes) {
+  const std::uint64_t pixels = std::uint64_t{storedBytes} * 8 / bitsPerPixel_;
   const std::uint8_t* in = row_.data();
   std::uint8_t* out = rgb_.data();
   for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
@@ -196,27 +184,6 @@ void BmpDecoder::ConvertRow(std::uint32_t pixels) {
       }
     }
   }
-}
-
-CapsResult BmpDecoder::Step(RowReceiver& receiver, bool* finished) {
-  *finished = false;
-  if (!started_) return CERR_ILLEGAL_CALL;
-  if (nextRow_ >= height_) {
-    *finished = true;
-    return CERR_OK;
-  }
-  for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
-    std::uint32_t y = nextRow_++;
-    std::uint32_t storedRow = bottomUp_ ? height_ - 1 - y : y;
-    std::size_t got = source_.ReadAt(pixelOffset_ + rowBytes_ * storedRow, row_.data(), row_.size());
-    ConvertRow(static_cast<std::uint32_t>(std::uint64_t{got} * 8 / bitsPerPixel_));
-    if (!receiver.TakeRow(y, rgb_.data()) || nextRow_ == height_) {
-      nextRow_ = height_;
-      *finished = true;
-      break;
-    }
-  }
-  return CERR_OK;
 }
 
 }  // namespace caps

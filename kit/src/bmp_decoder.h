@@ -6,17 +6,15 @@
 // fixed background.
 #pragma once
 
-#include "decoder.h"
+#include "stored_row_decoder.h"
 
 namespace caps {
 
-class BmpDecoder final : public Decoder {
+class BmpDecoder final : public StoredRowDecoder {
  public:
   BmpDecoder(ByteSource source, MemoryBudget& budget);
 
   CapsResult ReadHeader(ImageSize* size) override;
-  CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
-  CapsResult Step(RowReceiver& receiver, bool* finished) override;
 
  private:
   struct Channel {
@@ -30,27 +28,14 @@ class BmpDecoder final : public Decoder {
   CapsResult ReadPalette(std::uint64_t offset, std::uint32_t room);
   static CapsResult MakeChannel(std::uint32_t mask, Channel* channel);
   static std::uint8_t Extract(std::uint32_t pixel, const Channel& channel);
-  // Converts the first `pixels` pixels of the row buffer; the rest show the background.
-  void ConvertRow(std::uint32_t pixels);
+  void ConvertRow(std::size_t storedBytes) override;
 
-  ByteSource source_;
-  MemoryBudget& budget_;
-  bool headerRead_ = false;
-  bool started_ = false;
-  std::uint32_t width_ = 0;
-  std::uint32_t height_ = 0;
-  bool bottomUp_ = true;
   std::uint32_t bitsPerPixel_ = 0;
   std::uint32_t compression_ = 0;
   std::uint32_t paletteCount_ = 0;
   std::uint32_t paletteEntryBytes_ = 4;
   std::uint8_t palette_[256 * 3] = {};
   Channel red_, green_, blue_;
-  std::uint64_t pixelOffset_ = 0;
-  std::uint64_t rowBytes_ = 0;
-  std::uint32_t nextRow_ = 0;
-  BudgetArray<std::uint8_t> row_;
-  BudgetArray<std::uint8_t> rgb_;
 };
 
 }  // namespace caps

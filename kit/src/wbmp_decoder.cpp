@@ -11,7 +11,7 @@ constexpr std::uint8_t kExtensionHeadersFollow = 0x80;
 
 }  // namespace
 
-WbmpDecoder::WbmpDecoder(ByteSource source, MemoryBudget& budget) : source_(std::move(source)), budget_(budget) {}
+WbmpDecoder::WbmpDecoder(ByteSource source, MemoryBudget& budget) : StoredRowDecoder(std::move(source), budget) {}
 
 bool WbmpDecoder::ReadMultiByte(ByteReader& reader, std::uint32_t* value) {
   *value = 0;
@@ -43,46 +43,18 @@ CapsResult WbmpDecoder::ReadHeader(ImageSize* size) {
   return CERR_OK;
 }
 
-CapsResult WbmpDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
-  if (!headerRead_ || started_) return CERR_ILLEGAL_CALL;
-  CapsResult result = row_.Allocate(budget_, rowBytes_);
-  if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
-  if (result != CERR_OK) return result;
-  nextRow_ = region.y < height_ ? region.y : 0;
-  decoded->width = width_;
-  decoded->height = height_;
-  started_ = true;
-  return CERR_OK;
-}
-
-CapsResult WbmpDecoder::Step(RowReceiver& receiver, bool* finished) {
-  *finished = false;
-  if (!started_) return CERR_ILLEGAL_CALL;
-  if (nextRow_ >= height_) {
-    *finished = true;
-    return CERR_OK;
-  }
-  for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
-    std::uint32_t y = nextRow_++;
-    std::size_t got = source_.ReadAt(pixelOffset_ + std::uint64_t{rowBytes_} * y, row_.data(), rowBytes_);
-    std::uint8_t* out = rgb_.data();
-    for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
-      if (x / 8 >= got) {
-        out[0] = kBackgroundRed;
-        out[1] = kBackgroundGreen;
-        out[2] = kBackgroundBlue;
-      } else {
-        std::uint8_t level = (row_[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-        out[0] = out[1] = out[2] = level;
-      }
-    }
-    if (!receiver.TakeRow(y, rgb_.data()) || nextRow_ == height_) {
-      nextRow_ = height_;
-      *finished = true;
-      break;
+void WbmpDecoder::ConvertRow(std::size_t storedBytes) {
+  std::uint8_t* out = rgb_.data();
+  for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+    if (x / 8 >= storedBytes) {
+      out[0] = kBackgroundRed;
+      out[1] = kBackgroundGreen;
+      out[2] = kBackgroundBlue;
+    } else {
+      std::uint8_t level = (row_[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+      out[0] = out[1] = out[2] = level;
     }
   }
-  return CERR_OK;
 }
 
 }  // namespace caps
