@@ -6,7 +6,9 @@
 // end code i + 1, then begin code i, before it touches the data; when the picture is
 // complete it writes end code i last. A reader accepts the buffer for item i only when
 // both codes equal i before and after its copy of the data; a copy torn by a writer
-// that took the buffer over fails the second test.
+// that took the buffer over fails the second test. Between the two code stores of a
+// fill for i - 1, a buffer left by an unfinished fill for i reads i and i; the reader
+// tells this apart by the item's slot, which forgot the buffer before that fill began.
 #pragma once
 
 #include <atomic>
@@ -36,7 +38,9 @@ struct DecodeBuffer {
   // Writer, before the data is written for `index`: no reader takes the buffer for a
   // valid picture of any item until FinishFill.
   void BeginFill(DWORD index) {
-    m_EndCode.store(index + 1, std::memory_order_relaxed);
+    // Release: a reader that sees this end code also sees that the buffer's former slot
+    // has let it go.
+    m_EndCode.store(index + 1, std::memory_order_release);
     // A reader that sees this begin code sees the end code above or a later one.
     m_BeginCode.store(index, std::memory_order_release);
     // The data written from here on is ordered after both codes.
@@ -46,9 +50,9 @@ struct DecodeBuffer {
   // Writer, once the picture of `index` and its sizes are complete.
   void FinishFill(DWORD index) { m_EndCode.store(index, std::memory_order_release); }
 
-  // Reader, before the copy: the buffer holds a finished picture of `index`, and the
-  // data and sizes written before it was finished are visible. The begin code is read
-  // first: the other way round, the end code i + 1 of a fill for item i could pass
+  // Reader, before the copy: both codes name `index`; when the end code is that of the
+  // finished fill, the data and sizes written before it are visible. The begin code is
+  // read first: the other way round, the end code i + 1 of a fill for item i could pass
   // together with the begin code of a next fill for item i + 1.
   bool HoldsPictureOf(DWORD index) const {
     return m_BeginCode.load(std::memory_order_acquire) == index &&

@@ -78,7 +78,9 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
     PROVIDER_ELOG();
     return false;
   }
-  if (!buffer->StillHoldsPictureOf(index)) {
+  // The slot must still name the buffer: one it gave up after an unfinished fill reads
+  // index and index for a moment when a fill for index - 1 begins.
+  if (!buffer->StillHoldsPictureOf(index) || m_Slots[index].Buffer() != buffer) {
     DEBLOG(u"Buffer end code invalid.");
     CountedFree(file);
     return false;

@@ -130,13 +130,19 @@ TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
 }
 
 // The UI thread reads pictures as fast as it can while it moves the current item and
-// removes items; every picture handed out must be whole and be the asked item's.
+// removes items; every picture handed out must be whole and be the asked item's. Some
+// items do not decode, so that buffers left by failed fills are taken again under the
+// reads; those items never give a picture.
 TEST_F(DecodeThreadTest, EveryPictureReadWithoutALockIsWholeAndTheRightItems) {
   constexpr DWORD kItems = 48;
   std::vector<DWORD> itemAt;  // the item each index names now
   for (DWORD k = 0; k < kItems; ++k) {
-    WriteDeviceFile(ItemPath(k), ItemJpeg(k, 640, 480));
-    source_.Add(ItemPath(k));
+    if (k % 6 == 5) {
+      AddBrokenItem(k);
+    } else {
+      WriteDeviceFile(ItemPath(k), ItemJpeg(k, 640, 480));
+      source_.Add(ItemPath(k));
+    }
     itemAt.push_back(k);
   }
   InitAndReset();
