@@ -20,10 +20,8 @@ ImageProvider::ImageProvider() : AcThread(u"ImageProvider", kThreadPriority) {
 
 ImageProvider::~ImageProvider() {
   DEBLOG(u"ImageProvider::~ImageProvider");
+  // The tasks cancel themselves and the pool frees itself as the members are destroyed.
   Deinit();
-  m_FullTask.CancelTask();
-  m_MainTask.CancelTask();
-  m_BufferSource.Destroy();
 }
 
 DWORD ImageProvider::WindowSizeFor(DWORD buffers) {
@@ -100,19 +98,25 @@ void ImageProvider::ResetItems() {
   if (count > kMaxItems) count = kMaxItems;
   m_ItemCount = count;
   DEBLOG(u"ImageProvider itemsCount %u", m_ItemCount);
-  SetCurrentItem(0);
+  // Not SetCurrentItem: its Resume would end the pause that the caller holds for the
+  // list reload and for PreDecode after it, and the thread would decode beside them.
+  MoveCurrentItem(0);
 }
 
 void ImageProvider::SetCurrentItem(DWORD index) {
+  if (MoveCurrentItem(index) && m_Activated) Resume();
+}
+
+bool ImageProvider::MoveCurrentItem(DWORD index) {
   if (m_ItemCount == 0) {
     m_CurrentItem = 0;
-    return;
+    return false;
   }
   m_CurrentItem = index < m_ItemCount ? index : m_ItemCount - 1;
   m_MainDoneIndex = -1;
   m_FullDoneIndex = -1;
   DEBLOG(u"ImageProvider currentItem %u", m_CurrentItem.load());
-  if (m_Activated) Resume();
+  return true;
 }
 
 void ImageProvider::Activate() {

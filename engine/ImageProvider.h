@@ -47,7 +47,7 @@ class ImageProvider : public AcThread {
   void Deinit();
   void CancelAllTasks();
   // Takes the item count anew from the item source and starts over at item 0. Only
-  // while the decode thread is paused or not started.
+  // while the decode thread is paused or not started; it stays paused.
   void ResetItems();
   // Clamped to the last item; restarts the search and resumes the thread when activated.
   void SetCurrentItem(DWORD index);
@@ -88,7 +88,10 @@ class ImageProvider : public AcThread {
   friend class MainDecodeTask;
   friend class FullImageDecodeTask;
 
-  // Step 3c: the full-image task's share of one pass.
+  // The current item clamped to the list, both done markers cleared; false, with item
+  // 0, for an empty list.
+  bool MoveCurrentItem(DWORD index);
+  // The full-image task's share of one pass of Step.
   void StepFullImageTask();
   // Items max(c - 2, 0) to min(c + 2, n - 1) all hold finished pictures.
   bool NeighbourhoodReady(DWORD current) const;

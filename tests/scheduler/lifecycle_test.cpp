@@ -1,6 +1,9 @@
 // Initialising the scheduler again, with or without a shut-down in between: nothing
-// survives that names a buffer of the old pool or the state of an old list.
+// survives that names a buffer of the old pool or the state of an old list. Reloading
+// the list while the decode thread is paused.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "scheduler/scheduler_fixture.h"
 
@@ -44,6 +47,28 @@ TEST_F(SchedulerLifecycleTest, ListAfterAShutDownStartsWithoutOldFailures) {
   EXPECT_FALSE(provider_.IsImageCorrupt(0));
   provider_.PreDecode();
   EXPECT_TRUE(IsWholePictureIn(BufferedPicture(0), ItemColour(0)));
+}
+
+// A list reload as the facade makes it: pause with waiting, ResetItems, PreDecode, and
+// only then resume. The thread must not decode beside the first decodes.
+TEST_F(SchedulerLifecycleTest, ListReloadKeepsTheThreadPausedUntilTheCallerResumes) {
+  MakeList(20);
+  InitAndReset();
+  RunAround(10);
+  const std::size_t setUpsBefore = DecodesSetUp().size();
+
+  provider_.ResetItems();
+  provider_.PreDecode();
+  EXPECT_FALSE(capture_.Contains(u"AcThread::Resume()")) << "ResetItems resumed the paused thread";
+  const std::vector<DWORD> setUps = DecodesSetUp();
+  EXPECT_EQ(std::vector<DWORD>(setUps.begin() + setUpsBefore, setUps.end()), (std::vector<DWORD>{0, 1, 2, 3}));
+
+  const std::size_t done = Count(u"Finish all decode task for current.");
+  provider_.Resume();
+  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  for (DWORD item = 0; item <= 12; ++item) {
+    EXPECT_TRUE(IsWholePictureIn(BufferedPicture(item), ItemColour(item))) << item;
+  }
 }
 
 }  // namespace
