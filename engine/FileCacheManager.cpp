@@ -22,6 +22,25 @@ void CopyKey(WCHAR (&field)[kKeyUnits], LPCWSTR key) {
 
 WCHAR FoldCase(WCHAR unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + (u'a' - u'A')) : unit; }
 
+// The position among the first `count` entries of a table sorted in the order that
+// `order` compares, where it gives 0 (the entry's order against the one sought); -1
+// when there is none.
+template <class Order>
+int BinarySearch(DWORD count, Order order) {
+  int low = 0, high = static_cast<int>(count) - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    const int compared = order(middle);
+    if (compared == 0) return middle;
+    if (compared < 0) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return -1;
+}
+
 void LogDamagedHeader(DWORD maxFileCount, DWORD totalFileCount) {
   DEBLOG(u"FileCacheManager - table header damaged : MaxFileCount %u, TotalFileCount %u !", maxFileCount,
          totalFileCount);
@@ -108,33 +127,11 @@ DWORD FileCacheManager::FreshVersion(DWORD current) const {
 }
 
 int FileCacheManager::FindFile(LPCWSTR key) const {
-  int low = 0, high = static_cast<int>(m_TotalFileCount) - 1;
-  while (low <= high) {
-    const int middle = low + (high - low) / 2;
-    const int order = FileTableCompare(m_FileTable[middle].key, key);
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return -1;
+  return BinarySearch(m_TotalFileCount, [&](int entry) { return FileTableCompare(m_FileTable[entry].key, key); });
 }
 
 int FileCacheManager::FindTime(const SYSTEMTIME& time) const {
-  int low = 0, high = static_cast<int>(m_TotalFileCount) - 1;
-  while (low <= high) {
-    const int middle = low + (high - low) / 2;
-    const int order = TimeTableCompare(&m_TimeTable[middle].time, &time);
-    if (order == 0) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return -1;
+  return BinarySearch(m_TotalFileCount, [&](int entry) { return TimeTableCompare(&m_TimeTable[entry].time, &time); });
 }
 
 bool FileCacheManager::Add(LPCWSTR key, DWORD size, DWORD* slotOut) {
