@@ -12,3 +12,15 @@ void ImageCacheInfo::Reset() {
   if (jpeg) CapsBufferDestroy(jpeg);
   jpeg = nullptr;
 }
+
+void ImageCacheInfo::RequestLookup() {
+  qualityLevel = 0;
+  limitWidth = kLookupLimit;
+  limitHeight = kLookupLimit;
+}
+
+void ImageCacheInfo::RequestSave() {
+  qualityLevel = 0;
+  limitWidth = kSaveLimit;
+  limitHeight = kSaveLimit;
+}

@@ -8,6 +8,10 @@
 #include "platform/types.h"
 
 struct ImageCacheInfo {
+  // The limits a decoder asks a cache entry for, and those it saves an entry with.
+  static constexpr LONG kLookupLimit = 128;
+  static constexpr LONG kSaveLimit = 512;
+
   // In a request: the highest quality level accepted and the smallest limits
   // accepted. In an entry: its level and the limits it was saved with.
   LONG qualityLevel;
@@ -26,4 +30,9 @@ struct ImageCacheInfo {
 
   // The seven size words 0, the pixel block freed (when owned), the JPEG destroyed.
   void Reset();
+  // The request of a decoder's lookup: level 0, limits kLookupLimit.
+  void RequestLookup();
+  // The request of a decoder's save: level 0, limits kSaveLimit; the sizes and the
+  // pixels stand as they are.
+  void RequestSave();
 };

@@ -4,6 +4,7 @@
 
 #include "DebLog/DebLog.h"
 #include "engine/BitmapFile.h"
+#include "engine/ShareImageCacher.h"
 #include "platform/clock.h"
 
 QTask::QTask() = default;
@@ -77,6 +78,33 @@ bool QTask::CachedPictureFits() const {
   if (OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) return true;
   DEBLOG(u"Cached picture %u x %u does not fit its block.", m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight);
   return false;
+}
+
+bool QTask::FindInCache() {
+  m_CacheInfo.RequestLookup();
+  if (m_Cacher->GetImageCache(m_Path, m_LastWriteTime, m_CacheInfo)) return true;
+  m_NeedSave = 1;
+  return false;
+}
+
+bool QTask::OpenCachedPicture(CodecSession& session) {
+  // An entry of any size can be in the shared cache; one that does not fit the output
+  // block is passed over like a miss and replaced by the fresh decode.
+  if (CachedPictureFits() && session.OpenBuffer(m_CacheInfo.jpeg, CAPS_FORMAT_JPEG)) {
+    m_UsedCache = 1;
+    DEBLOG(u"Use Cache %d,%d %d,%d", static_cast<int>(m_CacheInfo.sourceWidth),
+           static_cast<int>(m_CacheInfo.sourceHeight), static_cast<int>(m_CacheInfo.cachedWidth),
+           static_cast<int>(m_CacheInfo.cachedHeight));
+    return true;
+  }
+  m_NeedSave = 1;
+  return false;
+}
+
+void QTask::SaveToCacheWhenNeeded() {
+  if (m_Cacher == nullptr || m_NeedSave == 0) return;
+  m_CacheInfo.RequestSave();
+  m_Cacher->SaveImageCache(m_Path, m_LastWriteTime, m_CacheInfo);
 }
 
 bool QTask::PrepareOutput(DWORD width, DWORD height) {

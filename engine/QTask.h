@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/ImageCacheInfo.h"
+#include "engine/caps/Session.h"
 #include "platform/types.h"
 
 class ShareImageCacher;
@@ -60,9 +61,16 @@ class QTask {
   DWORD m_OutputCapacity = 0;
 
  protected:
-  // Whether the picture of the cache entry in m_CacheInfo fits the output block; an
-  // entry that does not is logged, and the decode takes it for a miss.
-  bool CachedPictureFits() const;
+  // Looks m_Path up in m_Cacher with the decoders' request; an entry found is in
+  // m_CacheInfo. A miss marks the picture to be saved once decoded.
+  bool FindInCache();
+  // Opens `session` on the JPEG of the entry found when its picture fits the output
+  // block (m_UsedCache 1, "Use Cache" logged). Otherwise, logged when it does not fit,
+  // the picture is to be decoded afresh and saved.
+  bool OpenCachedPicture(CodecSession& session);
+  // Saves the finished picture to m_Cacher with the decoders' save request when there
+  // is a cache and it held no usable entry; a failed save is passed over.
+  void SaveToCacheWhenNeeded();
   // Readies the output pixel block for a 16-bit picture of width x height: the stride
   // and size of an external block, or a block of the task's own. False, the picture
   // not to be rendered, when it does not fit the external block (logged) or no block
@@ -73,6 +81,9 @@ class QTask {
   // True when the picture (rows rounded up to 4 bytes) fits the external output block;
   // always for a block the task allocates itself.
   bool OutputFits(DWORD width, DWORD height) const;
+  // Whether the picture of the cache entry in m_CacheInfo fits the output block; logs
+  // when it does not.
+  bool CachedPictureFits() const;
   void Start();
   void Finish();
 };

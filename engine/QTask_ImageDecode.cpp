@@ -17,9 +17,6 @@ namespace {
 
 constexpr LPCWSTR kSourceName = u".\\QTask_ImageDecode";
 
-constexpr LONG kLookupLimit = 128;
-constexpr LONG kSaveLimit = 512;
-
 }  // namespace
 
 QTask_ImageDecode::~QTask_ImageDecode() { Reset(); }
@@ -138,36 +135,12 @@ int QTask_ImageDecode::ReadLastWriteTime() {
 }
 
 int QTask_ImageDecode::LookUpCache() {
-  m_CacheInfo.qualityLevel = 0;
-  m_CacheInfo.limitWidth = kLookupLimit;
-  m_CacheInfo.limitHeight = kLookupLimit;
-  if (m_Cacher->GetImageCache(m_Path, m_LastWriteTime, m_CacheInfo)) {
-    m_State = kStateOpenCached;
-  } else {
-    m_NeedSave = 1;
-    m_State = kStateAllocateFile;
-  }
+  m_State = FindInCache() ? kStateOpenCached : kStateAllocateFile;
   return 1;
 }
 
 int QTask_ImageDecode::OpenCachedJpeg() {
-  // An entry of any size can be in the shared cache; one that does not fit the output
-  // block is passed over like a miss and replaced by the fresh decode.
-  if (!CachedPictureFits()) {
-    CODEC_LOG_PATH(m_Path, kSourceName);
-    m_NeedSave = 1;
-    m_State = kStateAllocateFile;
-    return 1;
-  }
-  if (m_Session.OpenBuffer(m_CacheInfo.jpeg, CAPS_FORMAT_JPEG)) {
-    m_UsedCache = 1;
-    DEBLOG(u"Use Cache %d,%d %d,%d", m_CacheInfo.sourceWidth, m_CacheInfo.sourceHeight, m_CacheInfo.cachedWidth,
-           m_CacheInfo.cachedHeight);
-    m_State = kStateCloseFile;
-  } else {
-    m_NeedSave = 1;
-    m_State = kStateAllocateFile;
-  }
+  m_State = OpenCachedPicture(m_Session) ? kStateCloseFile : kStateAllocateFile;
   return 1;
 }
 
@@ -347,12 +320,7 @@ int QTask_ImageDecode::EndRender() {
 }
 
 int QTask_ImageDecode::SaveToCache() {
-  if (m_Cacher != nullptr && m_NeedSave) {
-    m_CacheInfo.qualityLevel = 0;
-    m_CacheInfo.limitWidth = kSaveLimit;
-    m_CacheInfo.limitHeight = kSaveLimit;
-    m_Cacher->SaveImageCache(m_Path, m_LastWriteTime, m_CacheInfo);  // a failed save is passed over
-  }
+  SaveToCacheWhenNeeded();
   m_State = kStateFrame;
   return 1;
 }

@@ -11,10 +11,6 @@ namespace {
 
 constexpr LPCWSTR kSourceName = u".\\QTask_VideoDecode";
 
-// The request of a cache lookup and the limits a new entry is saved with.
-constexpr LONG kLookupLimit = 128;
-constexpr LONG kSaveLimit = 512;
-
 enum VideoDecodeState : DWORD {
   kOpenSourceFile = 0,
   kLookUpCache = 1,
@@ -52,7 +48,7 @@ int QTask_VideoDecode::Step() {
   switch (m_State) {
     case kOpenSourceFile: return OpenSourceFile();
     case kLookUpCache: return LookUpCache();
-    case kOpenCachedPicture: return OpenCachedPicture();
+    case kOpenCachedPicture: return OpenCachedEntry();
     case kGrabThumbnail: return GrabThumbnail();
     case kOpenThumbnail: return OpenThumbnail();
     case kPrepareOutput: return PrepareOutputBlock();
@@ -91,36 +87,12 @@ int QTask_VideoDecode::OpenSourceFile() {
 }
 
 int QTask_VideoDecode::LookUpCache() {
-  m_CacheInfo.qualityLevel = 0;
-  m_CacheInfo.limitWidth = kLookupLimit;
-  m_CacheInfo.limitHeight = kLookupLimit;
-  if (m_Cacher->GetImageCache(m_Path, m_LastWriteTime, m_CacheInfo)) {
-    m_State = kOpenCachedPicture;
-  } else {
-    m_NeedSave = 1;
-    m_State = kGrabThumbnail;
-  }
+  m_State = FindInCache() ? kOpenCachedPicture : kGrabThumbnail;
   return 1;
 }
 
-int QTask_VideoDecode::OpenCachedPicture() {
-  // An entry too large for the output block cannot be rendered into it: it counts as
-  // a miss, and a new thumbnail replaces it.
-  if (!CachedPictureFits()) {
-    m_NeedSave = 1;
-    m_State = kGrabThumbnail;
-    return 1;
-  }
-  if (m_Session.OpenBuffer(m_CacheInfo.jpeg, CAPS_FORMAT_JPEG)) {
-    m_UsedCache = 1;
-    DEBLOG(u"Use Cache %d,%d %d,%d", static_cast<int>(m_CacheInfo.sourceWidth),
-           static_cast<int>(m_CacheInfo.sourceHeight), static_cast<int>(m_CacheInfo.cachedWidth),
-           static_cast<int>(m_CacheInfo.cachedHeight));
-    m_State = kPrepareOutput;
-  } else {
-    m_NeedSave = 1;
-    m_State = kGrabThumbnail;
-  }
+int QTask_VideoDecode::OpenCachedEntry() {
+  m_State = OpenCachedPicture(m_Session) ? kPrepareOutput : kGrabThumbnail;
   return 1;
 }
 
@@ -212,12 +184,7 @@ int QTask_VideoDecode::EndRender() {
 }
 
 int QTask_VideoDecode::SaveNewPicture() {
-  if (m_Cacher && m_NeedSave) {
-    m_CacheInfo.qualityLevel = 0;
-    m_CacheInfo.limitWidth = kSaveLimit;
-    m_CacheInfo.limitHeight = kSaveLimit;
-    m_Cacher->SaveImageCache(m_Path, m_LastWriteTime, m_CacheInfo);
-  }
+  SaveToCacheWhenNeeded();
   m_Result = kResultDone;
   return 0;
 }

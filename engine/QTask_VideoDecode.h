@@ -40,7 +40,7 @@ class QTask_VideoDecode : public QTask {
  private:
   int OpenSourceFile();
   int LookUpCache();
-  int OpenCachedPicture();
+  int OpenCachedEntry();
   int GrabThumbnail();
   int OpenThumbnail();
   int PrepareOutputBlock();

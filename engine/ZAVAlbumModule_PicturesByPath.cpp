@@ -22,8 +22,6 @@ namespace {
 constexpr LPCWSTR kSourceName = u".\\ZAVAlbumModule";
 constexpr LPCWSTR kAlbumKey = u"Software\\ZAV\\ZAVAlbum";
 
-constexpr LONG kLookupLimit = 128;
-constexpr LONG kSaveLimit = 512;
 constexpr DWORD kVideoThumbnailSide = 256;
 
 // "radov_no_exif_thumb" is read once per process, at the first JPEG without an index.
@@ -75,9 +73,7 @@ CapsRawImage RenderTarget(CodecBuffer& pixels, DWORD width, DWORD height) {
 }
 
 void PrepareSave(ImageCacheInfo& info, DWORD sourceWidth, DWORD sourceHeight, DWORD width, DWORD height) {
-  info.qualityLevel = 0;
-  info.limitWidth = kSaveLimit;
-  info.limitHeight = kSaveLimit;
+  info.RequestSave();
   info.sourceWidth = sourceWidth;
   info.sourceHeight = sourceHeight;
   info.cachedWidth = width;
@@ -86,9 +82,7 @@ void PrepareSave(ImageCacheInfo& info, DWORD sourceWidth, DWORD sourceHeight, DW
 
 bool LookUpCache(ShareImageCacher& cacher, LPCWSTR path, const FILETIME& lastWrite, ImageCacheInfo& info,
                  CodecSession& session) {
-  info.qualityLevel = 0;
-  info.limitWidth = kLookupLimit;
-  info.limitHeight = kLookupLimit;
+  info.RequestLookup();
   return cacher.GetImageCache(path, lastWrite, info) && info.jpeg && session.OpenBuffer(info.jpeg, CAPS_FORMAT_JPEG);
 }
 
@@ -124,7 +118,8 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   if (!session.IsOpen()) {
     lastWrite = LastWriteTimeOf(path);
     if (LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session)) {
-      if (cache.info.cachedWidth > DWORD{kSaveLimit} || cache.info.cachedHeight > DWORD{kSaveLimit}) {
+      if (cache.info.cachedWidth > DWORD{ImageCacheInfo::kSaveLimit} ||
+          cache.info.cachedHeight > DWORD{ImageCacheInfo::kSaveLimit}) {
         // No texture is larger than the save limits: such an entry is damaged or foreign.
         DEBLOG(u"GIB Cache %d,%d is larger than any texture, not used", static_cast<int>(cache.info.cachedWidth),
                static_cast<int>(cache.info.cachedHeight));
