@@ -5,10 +5,9 @@
 
 #include "DebLog/DebLog.h"
 #include "engine/ExifRotation.h"
-#include "engine/ShareImageCacher.h"
-#include "engine/caps/ErrorLocation.h"
 #include "engine/TextureResolutions.h"
 #include "engine/WhiteFrame.h"
+#include "engine/caps/ErrorLocation.h"
 #include "foundation/PanelQuery.h"
 #include "platform/files.h"
 #include "platform/handles.h"

@@ -1,7 +1,6 @@
 #include "engine/QTask_VideoDecode.h"
 
 #include "DebLog/DebLog.h"
-#include "engine/ShareImageCacher.h"
 #include "engine/ZAVVideoThumnail.h"
 #include "engine/caps/ErrorLocation.h"
 #include "platform/files.h"
