@@ -88,18 +88,21 @@ TEST_F(DecodeThreadTest, PauseWithWaitReturnsBetweenTwoStepsOfALargeDecode) {
   Sleep(100);
   EXPECT_EQ(capture_.Lines().size(), lines);
 
+  // The buffer it fills reads as unfinished: no picture of the item yet.
+  EXPECT_TRUE(BufferedPicture(item).bytes.empty());
+  EXPECT_TRUE(capture_.Contains(u"Buffer begin code invalid."));
+
   // Removing a later item leaves the running decode alone.
   provider_.RemoveItem(5);
   source_.Remove(5);
   EXPECT_EQ(Count(u"Cancel main decode task."), 0u);
 
   // A forced request for the same item runs the rest of that decode at once.
-  BYTE* block = nullptr;
-  DWORD size = 0;
+  bool ok = false;
   DWORD width = 0;
   DWORD height = 0;
-  ASSERT_TRUE(provider_.ForceGetImageBitmap(item, &block, &size, &width, &height));
-  CountedFree(block);
+  Forced(item, &ok, &width, &height);
+  ASSERT_TRUE(ok);
   EXPECT_EQ(width, 4000u);
   EXPECT_EQ(height, 3000u);
   EXPECT_EQ(SetUpsOf(item), 1u) << "the decode was continued, not started again";
@@ -114,12 +117,9 @@ TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
   ASSERT_LT(item, kLargeItems) << "no pause came during a large decode";
 
   const std::size_t done = Count(u"Finish all decode task for current.");
-  BYTE* block = nullptr;
-  DWORD size = 0;
-  DWORD width = 0;
-  DWORD height = 0;
-  ASSERT_TRUE(provider_.ForceGetImageBitmap(4, &block, &size, &width, &height));
-  EXPECT_TRUE(IsWholePictureIn(TakeBitmap(block, size), ItemColour(4)));
+  bool ok = false;
+  EXPECT_TRUE(IsWholePictureIn(Forced(4, &ok), ItemColour(4)));
+  ASSERT_TRUE(ok);
   EXPECT_EQ(CountLine(u"CancelTask"), 1u);
   EXPECT_FALSE(provider_.IsImageCorrupt(item));
 
@@ -127,6 +127,30 @@ TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
   ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
   EXPECT_EQ(SetUpsOf(item), 2u);
   EXPECT_EQ(SetUpsOf(4), 1u);
+}
+
+// Deactivated, the scheduler stays paused through a new current item and a forced
+// request; activated again, it decodes the new window.
+TEST_F(DecodeThreadTest, ADeactivatedSchedulerStaysPausedUntilActivated) {
+  MakeList(20);
+  InitAndReset();
+  RunAround(0);
+  provider_.Deactivate();
+  const std::size_t setUpsBefore = DecodesSetUp().size();
+  provider_.SetCurrentItem(15);
+  bool ok = false;
+  Forced(19, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(capture_.Contains(u"AcThread::Resume()")) << "resumed while deactivated";
+  const std::vector<DWORD> setUps = DecodesSetUp();
+  EXPECT_EQ(std::vector<DWORD>(setUps.begin() + setUpsBefore, setUps.end()), std::vector<DWORD>{19});
+
+  const std::size_t done = Count(u"Finish all decode task for current.");
+  provider_.Activate();
+  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  for (DWORD item = 9; item <= 19; ++item) {
+    EXPECT_TRUE(IsWholePictureIn(BufferedPicture(item), ItemColour(item))) << item;
+  }
 }
 
 // The UI thread reads pictures as fast as it can while it moves the current item and

@@ -23,12 +23,9 @@ TEST_F(SchedulerLifecycleTest, SecondInitRebuildsThePoolWithoutStaleBuffers) {
   EXPECT_TRUE(BufferedPicture(0).bytes.empty()) << "the slots forgot the old pool's buffers";
   // Every item gets a buffer of its own from the new pool.
   for (DWORD item : {4u, 5u, 0u, 1u}) {
-    BYTE* block = nullptr;
-    DWORD size = 0;
-    DWORD width = 0;
-    DWORD height = 0;
-    ASSERT_TRUE(provider_.ForceGetImageBitmap(item, &block, &size, &width, &height)) << item;
-    CountedFree(block);
+    bool ok = false;
+    Forced(item, &ok);
+    ASSERT_TRUE(ok) << item;
   }
   for (DWORD item : {4u, 5u, 0u, 1u}) {
     EXPECT_TRUE(IsWholePictureIn(BufferedPicture(item), ItemColour(item))) << item;

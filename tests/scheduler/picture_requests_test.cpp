@@ -20,18 +20,6 @@ class PictureRequestsTest : public SchedulerTest {
     cacher_.Release();
   }
 
-  Bitmap Forced(DWORD index, bool* ok, DWORD* sourceWidth = nullptr, DWORD* sourceHeight = nullptr) {
-    BYTE* block = nullptr;
-    DWORD size = 0;
-    DWORD width = 0;
-    DWORD height = 0;
-    *ok = provider_.ForceGetImageBitmap(index, &block, &size, &width, &height);
-    if (!*ok) return {};
-    if (sourceWidth) *sourceWidth = width;
-    if (sourceHeight) *sourceHeight = height;
-    return TakeBitmap(block, size);
-  }
-
   struct FullPicture {
     bool ok = false;
     Bitmap bitmap;
@@ -196,6 +184,23 @@ TEST_F(PictureRequestsTest, FullPictureIsShownAtItsClassCropAndDecodedOnce) {
   }
   // The second request of each item found the picture in the full-image buffer.
   EXPECT_EQ(Count(u"FullImageDecodeTask InitTask"), 2u);
+}
+
+// The decode thread drops the full picture of an item that is no longer current, makes
+// the new current item's once its neighbours hold their pictures, and the request hands
+// that one out without decoding.
+TEST_F(PictureRequestsTest, FullPictureMadeInTheBackgroundFollowsTheCurrentItem) {
+  MakeList(20);
+  InitAndReset();
+  RunAround(5);
+  RunAround(15);
+  EXPECT_TRUE(capture_.Contains(u"Current index not match. Cancel FullImageDecodeTask."));
+  EXPECT_TRUE(capture_.Contains(u"Finish full image decode task for current. 15"));
+  const std::size_t decodes = Count(u"FullImageDecodeTask InitTask");
+  const FullPicture full = Full(15);
+  ASSERT_TRUE(full.ok);
+  EXPECT_TRUE(IsWholePictureIn(full.bitmap, ItemColour(15)));
+  EXPECT_EQ(Count(u"FullImageDecodeTask InitTask"), decodes) << "decoded again";
 }
 
 TEST_F(PictureRequestsTest, FailedFullPictureIsNotDecodedAgain) {

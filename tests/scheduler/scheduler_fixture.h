@@ -211,6 +211,19 @@ class SchedulerTest : public LoggedTest {
     return TakeBitmap(block, size);
   }
 
+  // The item's picture from a forced request; empty when the request failed.
+  Bitmap Forced(DWORD index, bool* ok, DWORD* sourceWidth = nullptr, DWORD* sourceHeight = nullptr) {
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    DWORD width = 0;
+    DWORD height = 0;
+    *ok = provider_.ForceGetImageBitmap(index, &block, &size, &width, &height);
+    if (!*ok) return {};
+    if (sourceWidth) *sourceWidth = width;
+    if (sourceHeight) *sourceHeight = height;
+    return TakeBitmap(block, size);
+  }
+
   // The items whose decodes the main task set up, in order, from its log lines.
   std::vector<DWORD> DecodesSetUp() const {
     static const std::regex kSetUp(R"((\d+) \\photos\\item\d+\.jpg  \d)");
