@@ -17,14 +17,13 @@
 //                                   counters give the distribution (p50, p90, p99, max)
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +42,7 @@
 #include "engine/caps/Session.h"
 #include "foundation/CountedAllocation.h"
 #include "platform/root.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -101,45 +101,28 @@ class AnnouncementCounter : public DecodeFinishedListener {
 
 // --- the pictures -------------------------------------------------------------------
 
-// Shading of a few waves under hard-edged bands and grain, so that it compresses like
-// a photo (about 0.3 bytes a pixel at quality 90).
-std::string SyntheticJpeg(JDIMENSION width, JDIMENSION height) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(std::size_t{width} * 3);
+// Shading of a few waves under hard-edged bands and grain: photo-like content, about
+// 1.5 MB for 4000 x 3000 at quality 90 with 4:2:0 sampling.
+std::string SyntheticJpeg(std::uint32_t width, std::uint32_t height) {
   std::minstd_rand grain(7);
-  while (cinfo.next_scanline < height) {
-    const double v = static_cast<double>(cinfo.next_scanline) / height;
-    for (JDIMENSION x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width;
-      const bool band = std::fmod(3 * u + 5 * v, 0.5) < 0.1;
-      const double base[3] = {120 + 80 * std::sin(7 * u + 3 * v), 120 + 70 * std::cos(5 * v - 2 * u),
-                              110 + 60 * std::sin(11 * u * v)};
-      for (int c = 0; c < 3; ++c) {
-        const double value = (band ? 240 - base[c] : base[c]) + static_cast<int>(grain() % 9) - 4;
-        row[x * 3 + c] = static_cast<JSAMPLE>(std::clamp(value, 0.0, 255.0));
-      }
+  const test_images::Image image = test_images::Filled(width, height, [&](std::uint32_t x, std::uint32_t y) {
+    const double u = static_cast<double>(x) / width;
+    const double v = static_cast<double>(y) / height;
+    const bool band = std::fmod(3 * u + 5 * v, 0.5) < 0.1;
+    const double base[3] = {120 + 80 * std::sin(7 * u + 3 * v), 120 + 70 * std::cos(5 * v - 2 * u),
+                            110 + 60 * std::sin(11 * u * v)};
+    std::uint8_t channel[3];
+    for (int c = 0; c < 3; ++c) {
+      const double value = (band ? 240 - base[c] : base[c]) + static_cast<int>(grain() % 9) - 4;
+      channel[c] = static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0));
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<const char*>(out), size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+    return test_images::Rgb{channel[0], channel[1], channel[2]};
+  });
+  const test_images::Bytes jpeg = test_images::EncodeJpeg(image, test_images::With<test_images::JpegOptions>([](auto& o) {
+    o.quality = 90;
+    o.lumaSampling = 2;
+  }));
+  return std::string(jpeg.begin(), jpeg.end());
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {
