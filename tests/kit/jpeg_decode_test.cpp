@@ -2,6 +2,7 @@
 // with rotation and crop, files by device path, damage and size limits.
 #include <gtest/gtest.h>
 
+#include "counting_hooks.h"
 #include "kit_render.h"
 #include "support/temp_root.h"
 

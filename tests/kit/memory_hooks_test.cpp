@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "counting_hooks.h"
 #include "kit_render.h"
 
 namespace kit_test {

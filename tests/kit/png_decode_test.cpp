@@ -2,6 +2,7 @@
 // interlacing, damage and size limits.
 #include <gtest/gtest.h>
 
+#include "counting_hooks.h"
 #include "kit_render.h"
 
 namespace kit_test {
