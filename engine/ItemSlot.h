@@ -3,7 +3,9 @@
 //
 // The decode thread changes slots; the UI thread reads the state and the buffer
 // without pausing it (IsImageCorrupt, GetImageBitmap), so both are atomic words.
-// Whether a buffer read this way holds the item's picture is decided by its codes.
+// Whether a buffer read this way holds the item's picture is decided by its codes,
+// which the decode thread marks before it gives the slot a buffer: the release and
+// acquire below make a reader that finds the buffer see those codes.
 #pragma once
 
 #include <atomic>
@@ -23,8 +25,8 @@ struct ItemSlot {
 
   DWORD State() const { return state.load(std::memory_order_relaxed); }
   void SetState(DWORD value) { state.store(value, std::memory_order_relaxed); }
-  DecodeBuffer* Buffer() const { return buffer.load(std::memory_order_relaxed); }
-  void SetBuffer(DecodeBuffer* value) { buffer.store(value, std::memory_order_relaxed); }
+  DecodeBuffer* Buffer() const { return buffer.load(std::memory_order_acquire); }
+  void SetBuffer(DecodeBuffer* value) { buffer.store(value, std::memory_order_release); }
 
   // Gives the slot's buffer back to the pool and forgets it.
   void GiveBackBuffer() {

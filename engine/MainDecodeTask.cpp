@@ -49,7 +49,10 @@ bool MainDecodeTask::InitTask(DWORD index, ShareImageCacher* cacher) {
   m_Slot = &owner.m_Slots[m_Index];
   DecodeBuffer* buffer = m_Slot->Buffer();
   if (!buffer) buffer = TakeBuffer(window);
+  // Marked before the slot names it: a buffer taken from the pool may still carry a
+  // finished picture of this index from before a list reload or an item removal.
   buffer->BeginFill(m_Index);
+  m_Slot->SetBuffer(buffer);
 
   buffer->m_Path[0] = 0;
   MediaType type = kMediaImage;
@@ -73,7 +76,6 @@ DecodeBuffer* MainDecodeTask::TakeBuffer(const DecodeWindow& window) {
     buffer = owner.m_TempBuffer;
     DEBLOG(u"Use temp buffer.");
   }
-  m_Slot->SetBuffer(buffer);
   return buffer;
 }
 

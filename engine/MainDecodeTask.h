@@ -44,7 +44,8 @@ class MainDecodeTask {
   DWORD m_EndTick = 0;
 
  private:
-  // A buffer for m_Slot: free, evicted from outside the window, or the temp buffer.
+  // A buffer for m_Slot, not yet given to it: free, evicted from outside the window,
+  // or the temp buffer.
   DecodeBuffer* TakeBuffer(const DecodeWindow& window);
   // The farthest item outside the window that holds a buffer gives it back.
   void EvictFarthestOutside(const DecodeWindow& window);
