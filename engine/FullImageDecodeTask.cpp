@@ -4,7 +4,6 @@
 
 #include "DebLog/DebLog.h"
 #include "engine/DecodeBuffer.h"
-#include "engine/IAlbumItemSource.h"
 #include "engine/ImageProvider.h"
 
 FullImageDecodeTask::~FullImageDecodeTask() { CancelTask(); }
@@ -16,12 +15,8 @@ int FullImageDecodeTask::InitTask(DWORD index) {
   m_Buffer = owner.m_FullBuffer;
   m_Buffer->BeginFill(index);
 
-  m_Buffer->m_Path[0] = 0;
-  MediaType type = kMediaImage;  // not used: every item goes to the image decode task
-  if (!owner.m_ItemSource->GetItemPath(static_cast<LONG>(index), m_Buffer->m_Path, &type)) {
-    DEBLOG(u"Fetal. Can not get file info %d/%d !", static_cast<LONG>(index), static_cast<LONG>(owner.m_ItemCount));
-  }
-  m_Buffer->m_Path[MAX_PATH - 1] = 0;
+  // Every item, a video too, goes to the image decode task: the type does not matter.
+  owner.ReadItemPath(index, m_Buffer->m_Path);
 
   m_Task.Reset();
   m_Task.UseExternalOutput(m_Buffer->m_Data, kDecodeBufferBytes);

@@ -143,6 +143,16 @@ bool ImageProvider::IsImageCorrupt(DWORD index) {
   return m_Slots[index].State() == ItemSlot::kFailed;
 }
 
+MediaType ImageProvider::ReadItemPath(DWORD index, WCHAR (&path)[MAX_PATH]) const {
+  path[0] = 0;
+  MediaType type = kMediaImage;
+  if (!m_ItemSource->GetItemPath(static_cast<LONG>(index), path, &type)) {
+    DEBLOG(u"Fetal. Can not get file info %d/%d !", static_cast<LONG>(index), static_cast<LONG>(m_ItemCount));
+  }
+  path[MAX_PATH - 1] = 0;
+  return type;
+}
+
 bool ImageProvider::FindNextItemToDecode(LONG current, LONG lo, LONG hi, DWORD* index, BYTE* inWindow) {
   const LONG count = static_cast<LONG>(m_ItemCount);
   auto needsPicture = [this](LONG i) {

@@ -21,6 +21,7 @@
 #include "engine/FullImageDecodeTask.h"
 #include "engine/ItemSlot.h"
 #include "engine/MainDecodeTask.h"
+#include "engine/MediaItem.h"
 #include "foundation/AcThread.h"
 #include "platform/types.h"
 
@@ -91,6 +92,9 @@ class ImageProvider : public AcThread {
   // The current item clamped to the list, both done markers cleared; false, with item
   // 0, for an empty list.
   bool MoveCurrentItem(DWORD index);
+  // The item's path from the item source into `path` (empty, with a log line, when the
+  // source has none) and its type.
+  MediaType ReadItemPath(DWORD index, WCHAR (&path)[MAX_PATH]) const;
   // The full-image task's share of one pass of Step.
   void StepFullImageTask();
   // Items max(c - 2, 0) to min(c + 2, n - 1) all hold finished pictures.

@@ -54,12 +54,7 @@ bool MainDecodeTask::InitTask(DWORD index, ShareImageCacher* cacher) {
   buffer->BeginFill(m_Index);
   m_Slot->SetBuffer(buffer);
 
-  buffer->m_Path[0] = 0;
-  MediaType type = kMediaImage;
-  if (!owner.m_ItemSource->GetItemPath(static_cast<LONG>(m_Index), buffer->m_Path, &type)) {
-    DEBLOG(u"Fetal. Can not get file info %d/%d !", static_cast<LONG>(m_Index), static_cast<LONG>(owner.m_ItemCount));
-  }
-  buffer->m_Path[MAX_PATH - 1] = 0;
+  const MediaType type = owner.ReadItemPath(m_Index, buffer->m_Path);
   DEBLOG(u"%d %s  %d", static_cast<LONG>(m_Index), buffer->m_Path, static_cast<LONG>(type));
   SetUpTask(buffer, type, cacher);
   return true;
