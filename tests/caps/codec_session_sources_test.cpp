@@ -4,20 +4,20 @@
 
 #include "engine/caps/Buffer.h"
 #include "engine/caps/Session.h"
-#include "kit/kit_exif.h"
+#include "support/test_images.h"
 #include "support/logged_test.h"
 
 namespace {
 
-using kit_test::Bytes;
+using test_images::Bytes;
 
 std::string_view View(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 class CodecSessionSourcesTest : public LoggedTest {};
 
 TEST_F(CodecSessionSourcesTest, AnExifThumbnailOpensWithItsOwnSizeAndGoesWithTheSession) {
-  Bytes thumbnail = kit_test::EncodeJpeg(kit_test::Quadrants(160, 120));
-  WriteDeviceFile(u"\\DCIM\\p.jpg", View(kit_test::JpegWithExif(kit_test::Quadrants(640, 480), kit_test::MakeExif(1, thumbnail))));
+  Bytes thumbnail = test_images::EncodeJpeg(test_images::Quadrants(160, 120));
+  WriteDeviceFile(u"\\DCIM\\p.jpg", View(test_images::JpegWithExif(test_images::Quadrants(640, 480), test_images::MakeExif(1, thumbnail))));
   CodecSession session = {};
   ASSERT_TRUE(session.OpenExifThumbnail(u"\\DCIM\\p.jpg", CAPS_FORMAT_JPEG));
   ASSERT_NE(session.exifThumbnail, nullptr);
@@ -30,7 +30,7 @@ TEST_F(CodecSessionSourcesTest, AnExifThumbnailOpensWithItsOwnSizeAndGoesWithThe
 }
 
 TEST_F(CodecSessionSourcesTest, NoExifThumbnailIsLoggedAndLeavesTheSessionClosed) {
-  WriteDeviceFile(u"\\DCIM\\plain.jpg", View(kit_test::EncodeJpeg(kit_test::Quadrants(64, 48))));
+  WriteDeviceFile(u"\\DCIM\\plain.jpg", View(test_images::EncodeJpeg(test_images::Quadrants(64, 48))));
   CodecSession session = {};
   EXPECT_FALSE(session.OpenExifThumbnail(u"\\DCIM\\plain.jpg", CAPS_FORMAT_JPEG));
   EXPECT_EQ(Count(u"No Exif thumbnail. "), 1u);

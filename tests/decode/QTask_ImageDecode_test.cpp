@@ -12,7 +12,7 @@
 #include "decode/jpeg_fixture.h"
 #include "engine/DecodeBuffer.h"
 #include "engine/ShareImageCacher.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "host/fast_heap.h"
 #include "platform/files.h"
 #include "platform/handles.h"

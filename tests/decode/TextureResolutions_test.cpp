@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/registry.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 
 namespace {
 

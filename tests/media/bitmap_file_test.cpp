@@ -7,7 +7,7 @@
 #include "engine/BitmapFile.h"
 #include "engine/WhiteFrame.h"
 #include "foundation/CountedAllocation.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "host/fast_heap.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "cache/cache_entries.h"
 #include "engine/ZAVAlbumModule.h"
 #include "foundation/CountedAllocation.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/wide.h"

@@ -10,7 +10,7 @@
 #include "engine/QTask_VideoDecode.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/ZAVVideoThumnail.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_thumbnailer.h"

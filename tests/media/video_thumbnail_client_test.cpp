@@ -5,7 +5,7 @@
 #include "engine/ZAVVideoThumnail.h"
 #include "platform/com.h"
 #include "platform/video_thumbnailer.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "support/test_video.h"
 
 namespace {

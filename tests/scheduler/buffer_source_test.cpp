@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/CountedAllocation.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 #include "host/fast_heap.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/IAlbumItemSource.h"
 #include "engine/ImageProvider.h"
 #include "foundation/CountedAllocation.h"
-#include "foundation/logged_test.h"
+#include "support/logged_test.h"
 
 namespace scheduler_fixture {
 
