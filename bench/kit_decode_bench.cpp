@@ -99,11 +99,7 @@ Bytes DitheredGif(const test_images::Image& photo) {
   ColorMapObject* map = GifMakeMapObject(256, colours.data());
   Bytes bytes;
   int error = 0;
-  GifFileType* gif = EGifOpen(&bytes, [](GifFileType* g, const GifByteType* data, int length) {
-    auto* out = static_cast<Bytes*>(g->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-  }, &error);
+  GifFileType* gif = test_images::OpenGifWriter(&bytes, &error);
   EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 8, 0, map);
   EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr);
   std::vector<GifPixelType> line(width);

@@ -272,6 +272,15 @@ struct GifOptions {
 };
 
 // The image's colours become the palette (at most 256).
+// A giflib writer that appends what it writes to `bytes`.
+inline GifFileType* OpenGifWriter(Bytes* bytes, int* error) {
+  return EGifOpen(bytes, [](GifFileType* g, const GifByteType* data, int length) {
+    auto* out = static_cast<Bytes*>(g->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+  }, error);
+}
+
 inline Bytes EncodeGif(const Image& image, const GifOptions& options = {}) {
   std::vector<Rgb> palette;
   std::vector<GifByteType> indices(image.pixels.size());
@@ -288,11 +297,7 @@ inline Bytes EncodeGif(const Image& image, const GifOptions& options = {}) {
   ColorMapObject* map = GifMakeMapObject(colours, entries.data());
   Bytes bytes;
   int error = 0;
-  GifFileType* gif = EGifOpen(&bytes, [](GifFileType* g, const GifByteType* data, int length) {
-    auto* out = static_cast<Bytes*>(g->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-  }, &error);
+  GifFileType* gif = OpenGifWriter(&bytes, &error);
   EGifSetGifVersion(gif, true);
   std::uint16_t screenWidth = options.screenWidth ? options.screenWidth : static_cast<std::uint16_t>(image.width);
   std::uint16_t screenHeight = options.screenHeight ? options.screenHeight : static_cast<std::uint16_t>(image.height);
