@@ -26,6 +26,10 @@ using ULONGLONG = std::uint64_t;
 
 // Kernel objects (files, threads, events, mutexes, mappings, devices) are opaque handles.
 using HANDLE = void*;
+// Windows of the window table shared by the processes of one root.
+struct HWND__;
+using HWND = HWND__*;
+
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 
 #ifndef TRUE

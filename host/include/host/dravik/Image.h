@@ -1,0 +1,47 @@
+// dravik::Image: a picture of the UI engine, 16-bit RGB565 pixels held by the engine.
+// Services build it in place, load it from an in-memory BMP and hand it to scripts;
+// the shell writes it out as a file a person can open.
+//
+// Every operation that allocates or frees lives in the engine's library, never inline
+// here: a service module keeps its own allocator, and a block must be freed by the
+// library that allocated it.
+#pragma once
+
+#include "platform/types.h"
+
+namespace dravik {
+
+class Image {
+ public:
+  Image();
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // Empties the image: width and height 0.
+  void Clear();
+  // Takes a copy of a Windows BMP held in memory (16 bits per pixel with RGB565
+  // bit fields, or 24 or 32 bits); the caller may free its block right after. A block
+  // that is not such a BMP leaves the image empty and gives false.
+  bool LoadMemory(const BYTE* bytes, DWORD size);
+  // 0 for an empty image.
+  int GetWidth() const;
+  int GetHeight() const;
+  // The RGB565 pixel at column x of row y, row 0 the top; 0 outside the image.
+  WORD GetPixel(int x, int y) const;
+  // The rows, top first, `GetWidth()` pixels each, no padding; null when empty.
+  const WORD* Pixels() const;
+
+  // The image as a file: a 24-bit BMP or an 8-bit RGB PNG. False, with nothing left
+  // behind, when the image is empty or the file cannot be written. `path` is a Linux
+  // path in UTF-8.
+  bool WriteBmpFile(const char* path) const;
+  bool WritePngFile(const char* path) const;
+
+ private:
+  WORD* m_Pixels = nullptr;
+  int m_Width = 0;
+  int m_Height = 0;
+};
+
+}  // namespace dravik
