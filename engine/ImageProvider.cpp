@@ -201,9 +201,8 @@ BOOL ImageProvider::Step() {
   while (!IsStopRequested()) {
     const DWORD current = m_CurrentItem.load();
     if (m_MainDoneIndex.load() != static_cast<LONG>(current)) {
-      if (QTask* task = m_MainTask.m_ActiveTask) {
-        task->RunFor(GetTickCount() + kMainSliceMs);
-        if (task->m_RunState == QTask::kRunFinished) m_MainTask.FinishTask();
+      if (m_MainTask.m_ActiveTask) {
+        m_MainTask.RunFor(GetTickCount() + kMainSliceMs);
       } else if (!m_MainTask.InitTask(MainDecodeTask::kChooseItem, m_Cacher) && m_CurrentItem.load() == current) {
         // A current item moved meanwhile by the UI thread is not marked done.
         m_MainDoneIndex = static_cast<LONG>(current);
@@ -234,9 +233,8 @@ void ImageProvider::StepFullImageTask() {
     if (m_FullTask.m_State == FullImageDecodeTask::kDone || m_FullTask.m_State == FullImageDecodeTask::kFailed) {
       m_FullDoneIndex = static_cast<LONG>(current);
       DEBLOG(u"Finish full image decode task for current. %d", static_cast<LONG>(current));
-    } else if (m_FullTask.m_State == FullImageDecodeTask::kRunning) {
-      m_FullTask.m_Task.RunFor(GetTickCount() + kFullSliceMs);
-      if (m_FullTask.m_Task.m_RunState == QTask::kRunFinished) m_FullTask.FinishTask();
+    } else {
+      m_FullTask.RunFor(GetTickCount() + kFullSliceMs);
     }
   } else if (ready) {
     m_FullTask.InitTask(current);

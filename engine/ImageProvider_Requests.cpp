@@ -107,10 +107,9 @@ bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize,
   bool result = false;
   const DecodeBuffer* held = slot.Buffer();
   if (!held || !held->HoldsPictureOf(index)) {
-    if (!(m_MainTask.m_ActiveTask && m_MainTask.m_Index == index)) m_MainTask.InitTask(index, m_Cacher);
+    if (!m_MainTask.IsDecoding(index)) m_MainTask.InitTask(index, m_Cacher);
     const bool inTempBuffer = slot.Buffer() == m_TempBuffer;
-    if (QTask* task = m_MainTask.m_ActiveTask) task->RunToEnd();
-    m_MainTask.FinishTask();
+    m_MainTask.RunToEnd();
     // A decode that found no pool buffer ran in the temp buffer, which still holds the
     // picture while the decode thread is paused: hand it out rather than report an item
     // that decodes as a failure.
@@ -142,10 +141,7 @@ bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, 
   const DWORD t1 = GetTickCount();
 
   if (m_FullTask.IsIdle() || m_FullTask.m_Index != index) m_FullTask.InitTask(index);
-  if (m_FullTask.m_State != FullImageDecodeTask::kDone && m_FullTask.m_State != FullImageDecodeTask::kFailed) {
-    if (m_FullTask.m_State == FullImageDecodeTask::kRunning) m_FullTask.m_Task.RunToEnd();
-    m_FullTask.FinishTask();
-  }
+  m_FullTask.RunToEnd();
   const bool done = m_FullTask.m_State == FullImageDecodeTask::kDone;
   bool made = false;
   if (done) {
@@ -166,8 +162,7 @@ void ImageProvider::PreDecode() {
   const DWORD count = m_ItemSource->GetCount();
   for (DWORD i = 0; i < count && i < kPreDecodedItems; ++i) {
     m_MainTask.InitTask(i, m_Cacher);
-    if (QTask* task = m_MainTask.m_ActiveTask) task->RunToEnd();
-    m_MainTask.FinishTask();
+    m_MainTask.RunToEnd();
   }
 }
 

@@ -165,6 +165,17 @@ int MainDecodeTask::FinishTask() {
   return 1;
 }
 
+void MainDecodeTask::RunFor(DWORD deadline) {
+  if (!m_ActiveTask) return;
+  m_ActiveTask->RunFor(deadline);
+  if (m_ActiveTask->m_RunState == QTask::kRunFinished) FinishTask();
+}
+
+void MainDecodeTask::RunToEnd() {
+  if (m_ActiveTask) m_ActiveTask->RunToEnd();
+  FinishTask();
+}
+
 void MainDecodeTask::CancelTask() {
   ResetActiveTask();
   if (m_Slot) {
