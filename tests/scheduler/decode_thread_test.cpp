@@ -83,6 +83,30 @@ class DecodeThreadTest : public SchedulerTest {
     return false;
   }
 
+  // Initialises the scheduler, starts the thread around `current` and pauses it during
+  // the decode of `item`. A decode that finished before the pause took effect is tried
+  // again from a fresh start.
+  bool StartAndPauseDuringDecodeOf(DWORD current, DWORD item) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::size_t setUps = SetUpsOf(item);
+      const std::size_t heard = listener_.Calls().size();
+      InitAndReset();
+      provider_.SetCurrentItem(current);
+      provider_.Start();
+      for (DWORD waited = 0; SetUpsOf(item) == setUps; ++waited) {
+        if (waited > kGenerousMs) return false;
+        Sleep(1);
+      }
+      provider_.Pause(TRUE);
+      const auto calls = listener_.Calls();
+      if (std::none_of(calls.begin() + heard, calls.end(), [item](const auto& call) { return call.first == item; })) {
+        return true;
+      }
+      provider_.Deinit();
+    }
+    return false;
+  }
+
   // Pauses the thread in the middle of one of the large decodes; the item, or
   // kLargeItems when every one of them finished before the pause.
   DWORD PauseInALargeDecode() {
@@ -161,10 +185,8 @@ TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
 // slot of the item that moved into its place and give that item the removed one's sizes.
 TEST_F(DecodeThreadTest, RemovingTheItemBeingDecodedCancelsItsDecode) {
   MakeListWithLargeAt(6, {1});
-  InitAndReset();
-  provider_.SetCurrentItem(2);  // decodes 2, 3, then the large item 1
-  provider_.Start();
-  ASSERT_TRUE(PausedWhileDecoding(1)) << "no pause came during the large decode";
+  // Around item 2 the thread decodes 2, 3, then the large item 1.
+  ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 1)) << "no pause came during the large decode";
 
   provider_.RemoveItem(1);
   source_.Remove(1);
@@ -179,10 +201,8 @@ TEST_F(DecodeThreadTest, RemovingTheItemBeingDecodedCancelsItsDecode) {
 // buffer, moved down one slot with the item, would never be finished.
 TEST_F(DecodeThreadTest, RemovingAnItemBeforeTheOneBeingDecodedCancelsItsDecode) {
   MakeListWithLargeAt(6, {3});
-  InitAndReset();
-  provider_.SetCurrentItem(2);  // decodes 2, then the large item 3
-  provider_.Start();
-  ASSERT_TRUE(PausedWhileDecoding(3)) << "no pause came during the large decode";
+  // Around item 2 the thread decodes 2, then the large item 3.
+  ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 3)) << "no pause came during the large decode";
 
   provider_.RemoveItem(1);
   source_.Remove(1);
