@@ -6,7 +6,7 @@
 #include "engine/IAlbumItemSource.h"
 #include "engine/ImageProvider.h"
 #include "engine/ValidatedReadScope.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/clock.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool BitmapOfBuffer(const DecodeBuffer& buffer, BYTE** bmp, DWORD* bmpSize, DWOR
 }  // namespace
 
 bool ImageProvider::MakeBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** bmp, DWORD* bmpSize) {
-  return MakeProviderBitmapFile(width, height, pixels, bmp, bmpSize);
+  return ProviderBitmapFile(width, height, pixels).HandOut(bmp, bmpSize);
 }
 
 bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
@@ -65,16 +65,14 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
     return false;
   }
 
-  BYTE* file = nullptr;
-  DWORD fileSize = 0;
-  bool made;
+  CountedBlock file;
   {
     // The decode thread may take the buffer over during the copy; the test below
     // throws such a copy away.
     ValidatedReadScope copyMayBeTorn;
-    made = MakeBitmapFile(width, height, buffer->m_Data, &file, &fileSize);
+    file = ProviderBitmapFile(width, height, buffer->m_Data);
   }
-  if (!made) {
+  if (!file) {
     PROVIDER_ELOG();
     return false;
   }
@@ -82,13 +80,10 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
   // index and index for a moment when a fill for index - 1 begins.
   if (!buffer->StillHoldsPictureOf(index) || m_Slots[index].Buffer() != buffer) {
     DEBLOG(u"Buffer end code invalid.");
-    CountedFree(file);
-    return false;
+    return false;  // the torn copy is freed with its owner
   }
   DEBLOG(u"GetImageBitmap %u", GetTickCount() - start);
-  *bmp = file;
-  *bmpSize = fileSize;
-  return true;
+  return file.HandOut(bmp, bmpSize);
 }
 
 bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
