@@ -32,6 +32,7 @@ DWORD ImageProvider::WindowSizeFor(DWORD buffers) {
 
 void ImageProvider::Init(IAlbumItemSource* itemSource, DecodeFinishedListener* listener,
                          CZAVVideoThumnail* thumbnailer, ShareImageCacher* cacher) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"ImageProvider::Init");
   m_ItemSource = itemSource;
   m_Listener = listener;
@@ -57,6 +58,7 @@ void ImageProvider::Init(IAlbumItemSource* itemSource, DecodeFinishedListener* l
 }
 
 void ImageProvider::Deinit() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"ImageProvider::Deinit");
   Stop(TRUE);
   CancelAllTasks();
@@ -85,12 +87,14 @@ void ImageProvider::ForgetPoolBuffers() {
 }
 
 void ImageProvider::CancelAllTasks() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"CancelAllTasks");
   m_MainTask.CancelTask();
   m_FullTask.CancelTask();
 }
 
 void ImageProvider::ResetItems() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (!m_ItemSource) return;
   CancelAllTasks();
   DWORD count = m_ItemSource->GetCount();
@@ -104,6 +108,7 @@ void ImageProvider::ResetItems() {
 }
 
 void ImageProvider::SetCurrentItem(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (MoveCurrentItem(index) && m_Activated) Resume();
 }
 
@@ -120,12 +125,14 @@ bool ImageProvider::MoveCurrentItem(DWORD index) {
 }
 
 void ImageProvider::Activate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_Activated = 1;
   DEBLOG(u"ImageProvider::Activate");
   Resume();
 }
 
 void ImageProvider::Deactivate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_Activated = 0;
   DEBLOG(u"ImageProvider::Deactivate");
   Pause(FALSE);
@@ -136,6 +143,7 @@ void ImageProvider::ResumeIfActivated() {
 }
 
 bool ImageProvider::IsImageCorrupt(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (index >= m_ItemCount) {
     DEBLOG(u"ImageProvider::IsImageCorrupt NG index: %u/%u", index, m_ItemCount);
     return false;

@@ -41,6 +41,7 @@ bool ImageProvider::MakeBitmapFile(DWORD width, DWORD height, const BYTE* pixels
 
 bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                    DWORD* sourceHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD start = GetTickCount();
   DEBLOG(u"GetImageBitmap %u", index);
   if (index >= m_ItemCount) {
@@ -88,6 +89,7 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
 
 bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                         DWORD* sourceHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (GetImageBitmap(index, bmp, bmpSize, sourceWidth, sourceHeight)) return true;
   if (index >= m_ItemCount) {
     PROVIDER_ELOG();
@@ -126,6 +128,7 @@ bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize,
 
 bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                        DWORD* sourceHeight, DWORD* displayWidth, DWORD* displayHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"GetFullImageBitmap %u", index);
   if (index >= m_ItemCount) {
     PROVIDER_ELOG();
@@ -153,6 +156,7 @@ bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, 
 }
 
 void ImageProvider::PreDecode() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (!m_ItemSource) return;
   const DWORD count = m_ItemSource->GetCount();
   for (DWORD i = 0; i < count && i < kPreDecodedItems; ++i) {
@@ -162,6 +166,7 @@ void ImageProvider::PreDecode() {
 }
 
 void ImageProvider::CancelTasksDueToItemRemove(LONG index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"CancelTasksDueToItemRemove");
   if (m_MainTask.m_ActiveTask && static_cast<LONG>(m_MainTask.m_Index) >= index) {
     DEBLOG(u"Cancel main decode task.");
@@ -174,6 +179,7 @@ void ImageProvider::CancelTasksDueToItemRemove(LONG index) {
 }
 
 void ImageProvider::RemoveItem(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (index >= m_ItemCount) return;
   DEBLOG(u"RemoveItem %u", index);
   CancelTasksDueToItemRemove(static_cast<LONG>(index));

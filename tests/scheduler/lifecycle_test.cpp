@@ -3,6 +3,7 @@
 // the list while the decode thread is paused.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "scheduler/scheduler_fixture.h"
@@ -120,6 +121,22 @@ TEST_F(SchedulerLifecycleTest, AReloadAtTheSameCurrentItemDecodesTheWholeWindowA
     EXPECT_TRUE(IsWholePictureIn(BufferedPicture(index), ItemColour(20 + index))) << index;
   }
   EXPECT_EQ(Count(u"Finish main decode task for current. 0"), 2u);
+}
+
+// The scheduler's public side lives on the thread that first used it.
+TEST_F(SchedulerLifecycleTest, UsedOnAnotherThreadTheSchedulerAbortsInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled out of this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MakeList(2);
+  InitAndReset();
+  EXPECT_DEATH(std::thread([this] { provider_.SetCurrentItem(1); }).join(),
+               "Thread check failed at .*ImageProvider.cpp");
+  EXPECT_DEATH(std::thread([this] { BufferedPicture(0); }).join(), "Thread check failed at .*ImageProvider_Requests.cpp");
+  provider_.SetCurrentItem(1);
+  EXPECT_EQ(provider_.CurrentItem(), 1u) << "on its own thread it goes on";
+#endif
 }
 
 }  // namespace
