@@ -9,6 +9,7 @@
 // file deleted while handles with delete sharing are open leaves at once; those
 // handles keep working on its data.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdint>
 #include <string_view>
@@ -108,3 +109,5 @@ void FailWritesTo(std::u16string_view devicePath, DWORD bytesAllowed);
 void ClearWriteFaults();
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 // null or empty value name is the key's default value. Values keep the type
 // and the bytes they were written with.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdint>
 
@@ -101,3 +102,5 @@ HRESULT RegistryGetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD* dat
 // Writes `data` as a REG_DWORD of 4 bytes, replacing whatever `valueName` held.
 // The key is created when missing.
 HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data);
+
+#pragma GCC visibility pop
