@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel_object.h"
@@ -48,6 +49,49 @@ timespec DeadlineAfter(DWORD timeoutMs) {
   return deadline;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_THREAD_SANITIZER 1
+#endif
+#endif
+
+// Waits until the monotonic deadline. ThreadSanitizer (clang 14) does not intercept
+// pthread_mutex_clocklock, and would then miss both the lock and the order it
+// makes; under it the wait runs as timed waits on the real-time clock, each one
+// renewed from the time still left on the monotonic clock, so that a clock jump
+// forward does not end the wait early.
+int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
+#ifdef PLATFORM_THREAD_SANITIZER
+  for (;;) {
+    timespec now{}, realDeadline{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+    if (left < 0) left = 0;
+    clock_gettime(CLOCK_REALTIME, &realDeadline);
+    realDeadline.tv_sec += static_cast<time_t>(left / 1000000000LL);
+    realDeadline.tv_nsec += static_cast<long>(left % 1000000000LL);
+    if (realDeadline.tv_nsec >= 1000000000L) {
+      realDeadline.tv_sec += 1;
+      realDeadline.tv_nsec -= 1000000000L;
+    }
+    const int result = pthread_mutex_timedlock(mutex, &realDeadline);
+    if (result != ETIMEDOUT || left == 0) return result;
+  }
+#else
+  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
+// How often the calling thread owns each mutex of this process, by its memory: a
+// release by a thread that does not own it is refused without unlocking, which
+// POSIX leaves to the implementation for robust mutexes and sanitizers report.
+std::unordered_map<const void*, long>& OwnedByThisThread() {
+  static thread_local std::unordered_map<const void*, long> owned;
+  return owned;
+}
+
 class MutexObject : public KernelObject {
  public:
   explicit MutexObject(std::shared_ptr<SharedMemory> memory) : memory_(std::move(memory)) {}
@@ -67,16 +111,18 @@ class MutexObject : public KernelObject {
       result = pthread_mutex_trylock(Mutex());
     } else {
       const timespec deadline = DeadlineAfter(timeoutMs);
-      result = pthread_mutex_clocklock(Mutex(), CLOCK_MONOTONIC, &deadline);
+      result = LockUntil(Mutex(), deadline);
     }
     switch (result) {
       case 0:
         ++heldThroughThisHandle_;
+        ++OwnedByThisThread()[Mutex()];
         return WAIT_OBJECT_0;
       case EOWNERDEAD:
         // The owner ended while holding it: this thread owns it now.
         pthread_mutex_consistent(Mutex());
         ++heldThroughThisHandle_;
+        ++OwnedByThisThread()[Mutex()];
         return WAIT_ABANDONED;
       case EBUSY:
       case ETIMEDOUT:
@@ -88,11 +134,18 @@ class MutexObject : public KernelObject {
   }
 
   BOOL Release() {
+    auto& owned = OwnedByThisThread();
+    const auto mine = owned.find(Mutex());
+    if (mine == owned.end()) {
+      SetLastError(ERROR_NOT_OWNER);
+      return FALSE;
+    }
     int result = pthread_mutex_unlock(Mutex());
     if (result != 0) {
       SetLastError(result == EPERM ? ERROR_NOT_OWNER : Win32ErrorFromErrno(result));
       return FALSE;
     }
+    if (--mine->second == 0) owned.erase(mine);
     --heldThroughThisHandle_;
     return TRUE;
   }
