@@ -59,34 +59,29 @@ timespec DeadlineAfter(DWORD timeoutMs) {
 
 // Waits until the monotonic deadline. ThreadSanitizer (clang 14) does not intercept
 // pthread_mutex_clocklock, and would then miss both the lock and the order it
-// makes; under it the wait runs as timed waits on the real-time clock, each one
-// renewed from the time still left on the monotonic clock, so that a clock jump
-// forward does not end the wait early.
+// makes, and its pthread_mutex_timedlock misses an acquisition from an owner that
+// died; under it the timed wait polls with pthread_mutex_trylock, which it sees
+// whole, sleeping a little longer each time up to a millisecond.
 int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
 #ifdef PLATFORM_THREAD_SANITIZER
+  long pauseNs = 20000;
   for (;;) {
-    timespec now{}, realDeadline{};
+    const int result = pthread_mutex_trylock(mutex);
+    if (result != EBUSY) return result;
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
-    if (left < 0) left = 0;
-    clock_gettime(CLOCK_REALTIME, &realDeadline);
-    realDeadline.tv_sec += static_cast<time_t>(left / 1000000000LL);
-    realDeadline.tv_nsec += static_cast<long>(left % 1000000000LL);
-    if (realDeadline.tv_nsec >= 1000000000L) {
-      realDeadline.tv_sec += 1;
-      realDeadline.tv_nsec -= 1000000000L;
+    if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+      return ETIMEDOUT;
     }
-    const int result = pthread_mutex_timedlock(mutex, &realDeadline);
-    if (result != ETIMEDOUT || left == 0) return result;
+    const timespec pause{0, pauseNs};
+    nanosleep(&pause, nullptr);
+    if (pauseNs < 1000000) pauseNs *= 2;
   }
 #else
   return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
 #endif
 }
 
-// How often the calling thread owns each mutex of this process, by its memory: a
-// release by a thread that does not own it is refused without unlocking, which
-// POSIX leaves to the implementation for robust mutexes and sanitizers report.
 std::unordered_map<const void*, long>& OwnedByThisThread() {
   static thread_local std::unordered_map<const void*, long> owned;
   return owned;
