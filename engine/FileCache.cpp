@@ -276,8 +276,9 @@ void FileCache::ResetTable(const SYSTEMTIME& lastTime) {
 }
 
 void FileCache::LockTable() {
+  const bool abandoned = WaitForSingleObject(m_TableMutex, INFINITE) == WAIT_ABANDONED;
   const SYSTEMTIME lastTime = static_cast<const Table*>(m_View)->header.lastTime;  // stamps go on rising
-  if (WaitForSingleObject(m_TableMutex, INFINITE) == WAIT_ABANDONED) {
+  if (abandoned) {
     DEBLOG(u"FileCache - table mutex abandoned, table reset !");
     ResetTable(lastTime);
   } else if (!m_Manager->CheckTable()) {

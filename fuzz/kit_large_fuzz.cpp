@@ -9,6 +9,7 @@
 //   VISTOREL_FUZZ_MEMORY_MB    the most the kit may hold at once (default: the kit's
 //                              render limit and 64 MB for the session's own data)
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t width = 0, height = 0;
   if (CapsSessionCreateFromBuffer(&encoded, kFormats[format], &session) == CERR_OK) {
     if (CapsSessionGetSourceSize(session, &width, &height) == CERR_OK) {
-      RenderWhole(session, 256, 256);  // the largest texture's side
-      RenderWhole(session, 512, 256);
+      RenderWhole(session, 512, 256);  // the largest texture
     }
     CapsSessionDestroy(session);
   }
