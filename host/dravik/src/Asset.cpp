@@ -11,6 +11,8 @@ Asset::Asset(LPCWSTR name) {
 
 Asset::~Asset() { delete[] m_Name; }
 
+Node* Asset::AsNode() { return nullptr; }
+
 LPCWSTR Asset::GetName() const { return m_Name ? m_Name : u""; }
 
 void Asset::SetName(LPCWSTR name) {

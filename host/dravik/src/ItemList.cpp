@@ -91,7 +91,7 @@ void ItemList::UpdateLayout(bool force) {
   }
   Realize(first, last);
 
-  auto* path = dynamic_cast<PathLayout*>(m_Layout);
+  PathLayout* path = m_Layout->m_AsPath;
   for (int index = first; index <= last; ++index) {
     ListItem* item = m_Items->items[static_cast<std::size_t>(index)];
     if (!path || path->m_ApplyPosition) item->SetPosition(m_Layout->GetItemPosition(index));
@@ -109,7 +109,7 @@ void ItemList::UpdateLayout(bool force) {
 }
 
 void ItemList::Realize(int first, int last) {
-  auto* path = dynamic_cast<PathLayout*>(m_Layout);
+  PathLayout* path = m_Layout->m_AsPath;
   for (int index = m_FirstRealized; index <= m_LastRealized && index < GetItemCount(); ++index) {
     if (index >= first && index <= last) continue;
     ListItem* item = m_Items->items[static_cast<std::size_t>(index)];

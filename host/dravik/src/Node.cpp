@@ -25,7 +25,7 @@ bool AssetScope::FindAsset(LPCWSTR name, Asset** found) const {
           if (found) *found = asset;
           return true;
         }
-        if (auto* child = dynamic_cast<const Node*>(asset)) next.push_back(child);
+        if (const Node* child = asset->AsNode()) next.push_back(child);
       }
     }
     level.swap(next);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/dravik/ItemList.h"
+
 namespace dravik {
 
 struct PathLayout::Path {
@@ -13,9 +15,13 @@ struct PathLayout::Path {
   DWORD realized = 0;
 };
 
-PathLayout::PathLayout() : m_Path(new Path) {}
+PathLayout::PathLayout() : m_Path(new Path) { m_AsPath = this; }
 
-PathLayout::~PathLayout() { delete m_Path; }
+PathLayout::~PathLayout() {
+  // Let the list go while the path is still whole: it tells of the items it lets go.
+  if (ItemList* list = GetItemList()) list->SetLayout(nullptr);
+  delete m_Path;
+}
 
 Vector3F PathLayout::GetItemPosition(int index) {
   const long long step = static_cast<long long>(index) - GetHeadIndex();

@@ -5,6 +5,8 @@
 
 namespace dravik {
 
+class Node;
+
 class Asset : public SceneObject {
  public:
   explicit Asset(LPCWSTR name = nullptr);
@@ -16,6 +18,10 @@ class Asset : public SceneObject {
 
   bool GetVisible() const { return m_Visible; }
   void SetVisible(bool visible) { m_Visible = visible; }
+
+  // This asset as a node, or null when it holds no assets.
+  virtual Node* AsNode();
+  const Node* AsNode() const { return const_cast<Asset*>(this)->AsNode(); }
 
  private:
   WCHAR* m_Name = nullptr;

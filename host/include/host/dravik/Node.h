@@ -28,6 +28,7 @@ class Node : public Asset {
  public:
   explicit Node(LPCWSTR name = nullptr);
   ~Node() override;
+  Node* AsNode() override { return this; }
 
   // Takes ownership of `child` (an asset made with new); a null child is ignored.
   void AddChild(Asset* child);

@@ -8,6 +8,7 @@
 namespace dravik {
 
 class ItemList;
+class PathLayout;
 
 class TileLayout : public IListLayout {
  public:
@@ -54,7 +55,11 @@ class TileLayout : public IListLayout {
 
  private:
   friend class ItemList;
+  friend class PathLayout;
   ItemList* m_Items = nullptr;
+  // This layout as a path layout, set by PathLayout: the list asks it for item
+  // visuals and tells it of realized items.
+  PathLayout* m_AsPath = nullptr;
   Vector3F m_TileSize{0.0f, 100.0f, 0.0f};
   Vector3F m_ViewportSize{480.0f, 800.0f, 0.0f};
   Vector3F m_ScrollOffset;
