@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -49,12 +50,14 @@ class Notifier {
     auto notification = std::make_shared<Notification>(
         Notification{key, std::u16string(valueName), callback, userData, latest});
     std::lock_guard<std::mutex> guard(lock_);
+    // The thread first: when it cannot be started, nothing is registered; when the
+    // registration then fails, the thread finds nothing to do and ends.
+    if (!threadRunning_) {
+      std::thread([this] { Run(); }).detach();
+      threadRunning_ = true;
+    }
     const std::uintptr_t id = nextId_++;
     notifications_.emplace(id, std::move(notification));
-    if (!threadRunning_) {
-      threadRunning_ = true;
-      std::thread([this] { Run(); }).detach();
-    }
     *handle = reinterpret_cast<HREGNOTIFY>(id);
     return S_OK;
   }
@@ -149,12 +152,16 @@ HRESULT RegistryNotifyCallback(HKEY key, LPCWSTR subKey, LPCWSTR valueName, REGI
   if (!notification) return E_INVALIDARG;
   *notification = nullptr;
   if (!callback || condition) return E_INVALIDARG;
-  std::optional<platform::RegistryKeyPath> path = platform::KeyPathOfHandle(key);
-  if (!path || !path->Append(subKey)) return E_INVALIDARG;
   try {
+    std::optional<platform::RegistryKeyPath> path = platform::KeyPathOfHandle(key);
+    if (!path || !path->Append(subKey)) return E_INVALIDARG;
     return platform::Notifier::Instance()->Open(*path, valueName ? std::u16string_view(valueName) : u"", callback,
                                                 userData, notification);
   } catch (const std::bad_alloc&) {
+    *notification = nullptr;
+    return E_OUTOFMEMORY;
+  } catch (const std::system_error&) {
+    *notification = nullptr;
     return E_OUTOFMEMORY;
   }
 }
