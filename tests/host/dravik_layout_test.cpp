@@ -67,6 +67,9 @@ TEST(DravikItemListTest, ATileLayoutStacksTheItemsAndScrollsThem) {
   layout.SetViewportSize({480, 250, 0});
   std::unique_ptr<ItemList> list(MakeList(10, &layout));
   EXPECT_EQ(list->GetItem(3)->GetItemIndex(), 3);
+  EXPECT_FALSE(list->AddItem(list->GetItem(3)));  // owned already
+  EXPECT_FALSE(list->AddItem(nullptr));
+  EXPECT_EQ(list->GetItemCount(), 10);
   EXPECT_EQ(layout.GetMaxScrollOffset(), (Vector3F{0, 900, 0}));
   // Tiles 0 to 2 are in a view of 250 from offset 0.
   EXPECT_EQ(list->GetFirstRealized(), 0);

@@ -97,6 +97,27 @@ TEST(DravikSceneTest, ADirectChildWinsOverADeeperAssetOfTheSameName) {
   EXPECT_EQ(found, direct);
 }
 
+TEST(DravikSceneTest, AnAssetHasOneOwnerAndTheSceneNoLoop) {
+  Node root(u"root");
+  auto* child = new Node(u"child");
+  auto* grandchild = new Node(u"grandchild");
+  ASSERT_TRUE(root.AddChild(child));
+  ASSERT_TRUE(child->AddChild(grandchild));
+  EXPECT_EQ(grandchild->GetParent(), child);
+  EXPECT_FALSE(root.AddChild(grandchild));   // owned already
+  EXPECT_FALSE(grandchild->AddChild(&root));  // an ancestor
+  EXPECT_FALSE(child->AddChild(child));
+  EXPECT_FALSE(root.AddChild(nullptr));
+  EXPECT_EQ(root.GetChildCount(), 1u);
+  EXPECT_EQ(child->GetChildCount(), 1u);
+  EXPECT_EQ(grandchild->GetChildCount(), 0u);
+
+  Component component;
+  Node other;
+  EXPECT_FALSE(other.AddChild(component.GetComponentClip()));
+  EXPECT_FALSE(component.GetComponentClip()->AddChild(&component));
+}
+
 TEST(DravikSceneTest, AComponentHasAClipOfItsOwnWithItsAssets) {
   Component component(u"timeSlot");
   ASSERT_NE(component.GetComponentClip(), nullptr);

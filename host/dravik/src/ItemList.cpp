@@ -29,12 +29,14 @@ ItemList::~ItemList() {
   delete m_Items;
 }
 
-void ItemList::AddItem(ListItem* item) {
-  if (!item) return;
+bool ItemList::AddItem(ListItem* item) {
+  if (!item || item->m_Owned) return false;
+  item->m_Owned = true;
   item->m_Index = static_cast<int>(m_Items->items.size());
   item->SetVisible(false);  // shown once a layout pass realizes it
   m_Items->items.push_back(item);
   if (m_Layout) m_Layout->Invalidate();
+  return true;
 }
 
 int ItemList::GetItemCount() const { return static_cast<int>(m_Items->items.size()); }

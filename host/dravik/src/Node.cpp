@@ -41,10 +41,15 @@ Node::~Node() {
   delete m_Children;
 }
 
-void Node::AddChild(Asset* child) {
-  if (!child) return;
+bool Node::AddChild(Asset* child) {
+  if (!child || child->m_Owned) return false;
+  for (const Node* up = this; up; up = up->m_Parent)
+    if (up == child) return false;
   if (!m_Children) m_Children = new Children;
   m_Children->assets.push_back(child);
+  child->m_Owned = true;
+  child->m_Parent = this;
+  return true;
 }
 
 DWORD Node::GetChildCount() const { return m_Children ? static_cast<DWORD>(m_Children->assets.size()) : 0; }

@@ -23,8 +23,17 @@ class Asset : public SceneObject {
   virtual Node* AsNode();
   const Node* AsNode() const { return const_cast<Asset*>(this)->AsNode(); }
 
+  // The node or list that owns this asset, if any: an asset has one owner at most.
+  bool HasOwner() const { return m_Owned; }
+  Node* GetParent() const { return m_Parent; }
+
  private:
+  friend class Node;
+  friend class Component;
+  friend class ItemList;
   WCHAR* m_Name = nullptr;
+  Node* m_Parent = nullptr;
+  bool m_Owned = false;
   bool m_Visible = true;
 };
 

@@ -15,7 +15,7 @@ class Component : public Node {
   MovieClip* GetComponentClip() const { return m_Clip; }
 
  private:
-  MovieClip* m_Clip;
+  MovieClip* m_Clip;  // owned, not a child: the clip is no asset under the component
 };
 
 }  // namespace dravik

@@ -18,7 +18,8 @@ class ItemList {
   ItemList& operator=(const ItemList&) = delete;
 
   // Takes ownership of `item` (made with new); it becomes item GetItemCount() - 1.
-  void AddItem(ListItem* item);
+  // Refused (false) for null and for an item that has an owner already.
+  bool AddItem(ListItem* item);
   int GetItemCount() const;
   ListItem* GetItem(int index) const;
 

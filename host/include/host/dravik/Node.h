@@ -30,8 +30,10 @@ class Node : public Asset {
   ~Node() override;
   Node* AsNode() override { return this; }
 
-  // Takes ownership of `child` (an asset made with new); a null child is ignored.
-  void AddChild(Asset* child);
+  // Takes ownership of `child` (an asset made with new). Refused (false, nothing
+  // changes) for null, for an asset that has an owner already, and for this node or
+  // one of its ancestors, which would make the scene a loop.
+  bool AddChild(Asset* child);
   DWORD GetChildCount() const;
   Asset* GetChild(DWORD index) const;
 
