@@ -137,7 +137,6 @@ bool g_Propagated = false;
 
 }  // namespace
 
-void* SwigCastIdentity(void* pointer) { return pointer; }
 
 SwigTypeInfo* VistorelType(VistorelTypeIndex index) { return g_Types[index]; }
 
