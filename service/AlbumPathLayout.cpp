@@ -43,7 +43,9 @@ bool IsStored(int index) { return static_cast<unsigned>(index) < AlbumPathLayout
 }  // namespace
 
 AlbumPathLayout::AlbumPathLayout() {
-  if (ServicePtr<parvel::IParvelStore> store = GetParvelStore()) {
+  // The store is held to the end of the construction.
+  const ServicePtr<parvel::IParvelStore> store = GetParvelStore();
+  if (store) {
     m_Landscape = SettingIsTrue(store.Get(), u"EnableLandscape") ? 1 : 0;
     m_VGA = SettingIsTrue(store.Get(), u"VGAParvel") ? 1 : 0;
   }
