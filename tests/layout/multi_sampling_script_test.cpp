@@ -44,6 +44,15 @@ TEST_F(PhotoItemScriptTest, ANodeGetsItsSpritesSwitched) {
   EXPECT_EQ(WritesTo(*board), (Writes{"on", "x 183", "y 249"}));
 }
 
+TEST_F(PhotoItemScriptTest, AListItemIsTakenAsItsNode) {
+  dravik::ListItem item(u"photo");
+  dravik::GLESSprite2D* board = AddBoard(item);
+  dravik::IListItem* asInterface = &item;
+  SetObject("item", asInterface, kTypeIListItem);
+  ASSERT_EQ(state_.Run("ZAVVistorel_PhotoItemMultiSampling(item)"), "");
+  EXPECT_EQ(WritesTo(*board), (Writes{"on", "x 183", "y 249"}));
+}
+
 TEST_F(PhotoItemScriptTest, NilDoesNothingAndOtherValuesAreRefused) {
   EXPECT_EQ(state_.Run("ZAVVistorel_PhotoItemMultiSampling(nil)"), "");
   dravik::Component component;
