@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/windows.h"
+#include "support/generous_wait.h"
 #include "support/temp_root.h"
 
 extern char** environ;
@@ -39,8 +42,10 @@ class ShellProgramTest : public TempRootTest {
   }
 
   // Runs parvelshell with `arguments`, its output into files of the root.
-  Outcome Run(const std::vector<std::string>& arguments) {
-    const std::string out = RootPath() + "/stdout.txt", err = RootPath() + "/stderr.txt";
+  Outcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments)); }
+
+  pid_t Start(const std::vector<std::string>& arguments) {
+    const std::string out = Out(), err = Err();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -48,17 +53,30 @@ class ShellProgramTest : public TempRootTest {
     std::vector<char*> argv{const_cast<char*>(PARVELSHELL)};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    Outcome outcome;
+    // The program works on this test's root.
+    std::vector<std::string> environment{"VISTOREL_ROOT=" + RootPath()};
+    for (char** entry = environ; *entry; ++entry)
+      if (std::strncmp(*entry, "VISTOREL_ROOT=", 14) != 0) environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, PARVELSHELL, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      if (waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
+    if (posix_spawn(&child, PARVELSHELL, &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
+    return child;
+  }
+
+  Outcome Finish(pid_t child) {
+    Outcome outcome;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    outcome.out = ReadAll(Out());
+    outcome.err = ReadAll(Err());
     return outcome;
   }
+
+  std::string Out() const { return RootPath() + "/stdout.txt"; }
+  std::string Err() const { return RootPath() + "/stderr.txt"; }
 };
 
 TEST_F(ShellProgramTest, RunsAScriptWithItsArgumentsAgainstTheService) {
@@ -108,6 +126,31 @@ TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
   const std::string script = Write("noop.lua", "require 'vistorel_svc'\n");
   EXPECT_EQ(Run({"--settings", settings, script}).status, 0);
   EXPECT_EQ(Run({"--settings", RootPath() + "/missing.conf", script}).status, 2);
+}
+
+TEST_F(ShellProgramTest, TheShellOwnsItsWindowWhileItRuns) {
+  const std::string running = RootPath() + "/running", release = RootPath() + "/release";
+  const std::string script = Write("window.lua",
+                                   "local f = io.open(arg[1], 'w') f:write('x') f:close()\n"
+                                   "for i = 1, 4000 do\n"
+                                   "  local r = io.open(arg[2]) if r then r:close() return end\n"
+                                   "  shell.run_for(5)\n"
+                                   "end\n"
+                                   "error('never released')\n");
+  const pid_t child = Start({script, running, release});
+  ASSERT_GT(child, 0);
+  bool started = false;
+  for (DWORD waited = 0; !started && waited < kGenerousMs; waited += 5) {
+    started = !ReadAll(running).empty();
+    if (!started) usleep(5000);
+  }
+  EXPECT_TRUE(started);
+  const HWND window = FindWindowW(u"ParvelShell", nullptr);
+  EXPECT_NE(window, nullptr);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  std::ofstream(release) << "x";
+  EXPECT_EQ(Finish(child).status, 0);
+  EXPECT_FALSE(IsWindow(window)) << "the window ends with the shell";
 }
 
 TEST_F(ShellProgramTest, AScriptWritesAnImageToAFile) {

@@ -8,7 +8,8 @@
 // and the `shell` table are there from the start. At the end the shell closes the
 // state, stops and releases the service, and reports the service's counted bytes at
 // the start and at the end. Exit status: 0, 1 after a script error (its message and
-// traceback on stderr), 2 when the shell or the service cannot start.
+// traceback on stderr), 2 when the shell or the service cannot start. The shell owns
+// a window of class "ParvelShell" in the root's window table while it runs.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "host/call_environment.h"
 #include "host/dravik/CThreadDispatcher.h"
 #include "host/services/ShellServices.h"
+#include "platform/windows.h"
 
 #ifndef PARVELSHELL_DEFAULT_SERVICE
 #define PARVELSHELL_DEFAULT_SERVICE "libvistorel.so"
@@ -135,6 +137,14 @@ int main(int argc, char** argv) {
   auto* application = new parvel::ParvelApplication(&settings);
   auto* store = new parvel::ParvelStore(&settings);
   auto* host = new parvel::ShellServiceHost();
+  // The shell's own window of the root's window table: the owner of the programs a
+  // service starts, and the foreground window while the shell runs.
+  HWND window = CreateMessageWindow(u"ParvelShell", u"Parvel");
+  if (window)
+    SetForegroundWindow(window);
+  else
+    std::fprintf(stderr, "parvelshell: no window of its own; services see none\n");
+  application->SetHostWindow(window);
   host->SetService(u"ParvelApplication", application);
   host->SetService(u"ParvelStore", store);
   application->Release();
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parvelshell: service counted bytes: %lld at the start, %lld at the end\n",
                  static_cast<long long>(startBytes), static_cast<long long>(endBytes));
   host->Release();
+  if (window) DestroyWindow(window);
   dlclose(library);
   return L && ran ? 0 : 1;
 }
