@@ -103,4 +103,27 @@ HRESULT RegistryGetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD* dat
 // The key is created when missing.
 HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data);
 
+// The shell library's registry change notification. A notification watches one
+// value of `key`\`subKey` (the key need not exist yet) and calls `callback` with the
+// value's new data each time any process on the root writes or deletes it, on a
+// notification thread of the platform, within 100 ms of the write. Every write is
+// reported once (a delete reports no data and size 0). User data is handed back as
+// given; it is pointer-sized so that it can carry a pointer on this machine.
+struct HREGNOTIFY__;
+using HREGNOTIFY = HREGNOTIFY__*;
+using REGISTRYNOTIFYCALLBACK = void (*)(HREGNOTIFY notification, std::uintptr_t userData, const BYTE* data,
+                                        DWORD dataSize);
+// A condition that filters the reports; no condition (null) reports every change,
+// the only form this platform accepts.
+struct NOTIFICATIONCONDITION;
+
+// S_OK with *notification set, or E_INVALIDARG (no callback, no out pointer, an
+// unknown root key, a condition given) or E_OUTOFMEMORY with *notification null.
+HRESULT RegistryNotifyCallback(HKEY key, LPCWSTR subKey, LPCWSTR valueName, REGISTRYNOTIFYCALLBACK callback,
+                               std::uintptr_t userData, NOTIFICATIONCONDITION* condition,
+                               HREGNOTIFY* notification);
+// Ends a notification. Once it has returned, no callback of that notification runs
+// or is still running, unless it is called from that very callback, which then only
+// finishes. S_OK, or E_INVALIDARG for a null or unknown handle.
+HRESULT RegistryCloseNotification(HREGNOTIFY notification);
 #pragma GCC visibility pop

@@ -49,6 +49,9 @@ class CThreadDispatcher {
   void StopLoop();
   // Calls queued and not yet run.
   DWORD PendingCount();
+  // Disposes of the queued calls without running them; returns how many. A host
+  // calls it before it unloads a module whose calls may still be queued.
+  DWORD DiscardPending();
 
  private:
   CThreadDispatcher();

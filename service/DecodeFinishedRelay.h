@@ -1,0 +1,17 @@
+// The facade's listener of the decode scheduler: hands each finished item to the
+// UI thread.
+#pragma once
+
+#include "engine/DecodeFinishedListener.h"
+#include "platform/types.h"
+
+class ZAVVistorel;
+
+class DecodeFinishedRelay : public DecodeFinishedListener {
+ public:
+  ~DecodeFinishedRelay() override = default;
+  // Any thread: posts the facade's MainThreadFinishDecode to the UI thread.
+  void OnDecodeFinished(DWORD index, int hasBuffer) override;
+
+  ZAVVistorel* m_Owner = nullptr;
+};
