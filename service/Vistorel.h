@@ -23,6 +23,7 @@
 #include "service/RegistryChangeListener.h"
 #include "service/RegistryWatcher.h"
 #include "service/ScreenOffSwitch.h"
+#include "service/ScriptEvent.h"
 
 namespace dravik {
 class Node;
@@ -101,13 +102,25 @@ class ZAVVistorel : public RegistryChangeListener {
   static int GetPlatform();
   static bool IsPanelHVGA();
 
+  // The mode's sibling program and watched value.
+  static constexpr int kModeNone = 0;
+  static constexpr int kModeAlbum = 1;
+  static constexpr int kModeScanner = 2;
+
   // Sprite multi-sampling of an album item's photo sprites and of a time slot.
   static void PhotoItemMultiSampling(dravik::Node* node);
   static void TimeSlotMultiSampling(dravik::Component* component);
 
+  // Loads an in-memory BMP into `image` and frees the block.
+  static void LoadBitmapInto(dravik::Image* image, BYTE* bmp, DWORD size);
+  // Fits the last whole picture into the screen box of its orientation.
+  void FitFullImage();
+
   // The link that the facade's posted calls hold (null when it could not be made):
   // made first and cleared first by the destructor.
   FacadeLinkPtr m_Link;
+  // Fired with 1 on the UI thread after the media list was reloaded.
+  ScriptEvent<int> OnDBUpdate;
   CZAVAlbumModule m_AlbumModule;
   BString m_FilePath;
   RegistryWatcher m_RegistryWatcher;
@@ -130,4 +143,7 @@ class ZAVVistorel : public RegistryChangeListener {
   int m_DisplayHeightInAlbum = 0;
   DWORD m_Active = 1;
   ScreenOffSwitch m_ScreenOffSwitch;
+  // Fired on the UI thread with the item index and 1 or 0 when the scheduler has
+  // finished an item of its window.
+  ScriptEvent<DWORD, int> OnFinishDecode;
 };

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;
 
 // keys: one row per key, the four roots included (the empty path). A key's
 // parents always have rows of their own.
@@ -15,6 +15,11 @@ constexpr std::int64_t kSchemaVersion = 1;
 // change counter when the value was last written, so a watcher can tell a
 // change by comparing one number.
 // counters: 'change' counts every value write and deletion of the database.
+// value_log: the recent writes and deletions (type and data null) of values, by
+// change number, so that a watcher learns of each one with the data written then.
+constexpr const char* kValueLogSchema =
+    "CREATE TABLE value_log(change INTEGER PRIMARY KEY, root INTEGER NOT NULL,"
+    " key_folded BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER, data BLOB) STRICT";
 constexpr const char* kSchema[] = {
     "CREATE TABLE keys(id INTEGER PRIMARY KEY, root INTEGER NOT NULL, folded BLOB NOT NULL,"
     " name TEXT NOT NULL, UNIQUE(root, folded)) STRICT",
@@ -25,6 +30,7 @@ constexpr const char* kSchema[] = {
     "INSERT INTO counters VALUES('change', 0)",
     "INSERT INTO keys(root, folded, name) VALUES(0, x'', ''), (1, x'', ''), (2, x'', ''),"
     " (3, x'', '')",
+    kValueLogSchema,
 };
 
 int SchemaVersion(sqlite3* db, std::int64_t* version) {
@@ -44,12 +50,19 @@ LONG PrepareSchema(sqlite3* db) {
   int result = SchemaVersion(db, &version);
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   if (version == kSchemaVersion) return ERROR_SUCCESS;
-  if (version != 0) return ERROR_BADDB;
-  for (const char* sql : kSchema) {
-    result = SqliteExecute(db, sql);
-    // A file that already holds other tables is not ours.
-    if (result == SQLITE_ERROR) return ERROR_BADDB;
+  if (version == 1) {
+    // A database of the first version gains the value log.
+    result = SqliteExecute(db, kValueLogSchema);
     if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+  } else if (version != 0) {
+    return ERROR_BADDB;
+  } else {
+    for (const char* sql : kSchema) {
+      result = SqliteExecute(db, sql);
+      // A file that already holds other tables is not ours.
+      if (result == SQLITE_ERROR) return ERROR_BADDB;
+      if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+    }
   }
   result = SqliteExecute(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);

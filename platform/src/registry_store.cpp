@@ -47,6 +47,27 @@ LONG NextChange(sqlite3* db, std::int64_t* change) {
   return ERROR_SUCCESS;
 }
 
+// Logs a value's write (`type` and `data` given) or deletion, and drops the entries
+// that have fallen out of the log's length.
+LONG LogValueChange(sqlite3* db, const RegistryKeyPath& key, std::u16string_view name, std::int64_t change,
+                    const DWORD* type, const BYTE* data, DWORD size) {
+  SqliteStatement insert(
+      db, "INSERT INTO value_log(change, root, key_folded, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  insert.BindInt64(1, change);
+  BindKey(insert, 2, key);
+  insert.BindUnits(4, FoldRegistryName(name));
+  if (type) {
+    insert.BindInt64(5, *type);
+    insert.BindBlob(6, data, size);
+  }
+  int result = insert.Step();
+  if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
+  SqliteStatement prune(db, "DELETE FROM value_log WHERE change <= ?1");
+  prune.BindInt64(1, change - RegistryStore::kValueLogLength);
+  result = prune.Step();
+  return result == SQLITE_DONE ? LONG{ERROR_SUCCESS} : Win32ErrorFromSqlite(result);
+}
+
 // The key's id for a value operation, in which the key is an open one.
 LONG ValueKeyId(sqlite3* db, const RegistryKeyPath& key, std::int64_t* id) {
   LONG error = FindKeyId(db, key, key.Depth(), id);
@@ -203,6 +224,8 @@ LONG RegistryStore::SetValue(const RegistryKeyPath& key, std::u16string_view nam
     statement.BindInt64(6, change);
     int result = statement.Step();
     if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
+    error = LogValueChange(db, key, name, change, &type, data, size);
+    if (error != ERROR_SUCCESS) return error;
     result = transaction.Commit();
     return Win32ErrorFromSqlite(result);
   });
@@ -225,6 +248,7 @@ LONG RegistryStore::DeleteValue(const RegistryKeyPath& key, std::u16string_view 
     if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
     std::int64_t change = 0;
     error = NextChange(db, &change);
+    if (error == ERROR_SUCCESS) error = LogValueChange(db, key, name, change, nullptr, nullptr, 0);
     if (error != ERROR_SUCCESS) return error;
     result = transaction.Commit();
     return Win32ErrorFromSqlite(result);
@@ -248,6 +272,44 @@ LONG RegistryStore::ValueSequence(const RegistryKeyPath& key, std::u16string_vie
     if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
     *sequence = static_cast<std::uint64_t>(statement.ColumnInt64(0));
     return ERROR_SUCCESS;
+  });
+}
+
+LONG RegistryStore::LatestChange(std::uint64_t* change) {
+  return Run([&](sqlite3* db) -> LONG {
+    SqliteStatement statement(db, "SELECT value FROM counters WHERE name = 'change'");
+    int result = statement.Step();
+    if (result == SQLITE_DONE) return ERROR_BADDB;
+    if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
+    *change = static_cast<std::uint64_t>(statement.ColumnInt64(0));
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegistryStore::ValueChangesSince(const RegistryKeyPath& key, std::u16string_view name, std::uint64_t after,
+                                      std::size_t limit, std::vector<ValueChange>* changes) {
+  changes->clear();
+  return Run([&](sqlite3* db) -> LONG {
+    SqliteStatement statement(
+        db,
+        "SELECT change, type, data FROM value_log WHERE change > ?1 AND root = ?2 AND key_folded = ?3"
+        " AND folded = ?4 ORDER BY change LIMIT ?5");
+    statement.BindInt64(1, static_cast<std::int64_t>(after));
+    BindKey(statement, 2, key);
+    statement.BindUnits(4, FoldRegistryName(name));
+    statement.BindInt64(5, static_cast<std::int64_t>(limit));
+    for (;;) {
+      int result = statement.Step();
+      if (result == SQLITE_DONE) return ERROR_SUCCESS;
+      if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
+      ValueChange change{static_cast<std::uint64_t>(statement.ColumnInt64(0)), statement.ColumnIsNull(1), 0, {}};
+      if (!change.deleted) {
+        change.type = static_cast<DWORD>(statement.ColumnInt64(1));
+        const int bytes = statement.ColumnBytes(2);
+        if (bytes > 0) change.data.assign(static_cast<const char*>(statement.ColumnBlob(2)), bytes);
+      }
+      changes->push_back(std::move(change));
+    }
   });
 }
 

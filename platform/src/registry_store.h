@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 #include "registry_database.h"
@@ -50,6 +51,22 @@ class RegistryStore {
   // write of the value by any process on the root, 0 while the value or its
   // key does not exist. Cheap to poll: one indexed read.
   LONG ValueSequence(const RegistryKeyPath& key, std::u16string_view name, std::uint64_t* sequence);
+
+  // One logged write of a value: its change number, and its type and bytes (a
+  // deletion has no type and no bytes).
+  struct ValueChange {
+    std::uint64_t change;
+    bool deleted;
+    DWORD type;
+    std::string data;
+  };
+  // The latest change number of the database, any value's.
+  LONG LatestChange(std::uint64_t* change);
+  // The logged writes of the value after change number `after`, oldest first, at
+  // most `limit`. The log keeps the last kValueLogLength changes of the database.
+  LONG ValueChangesSince(const RegistryKeyPath& key, std::u16string_view name, std::uint64_t after,
+                         std::size_t limit, std::vector<ValueChange>* changes);
+  static constexpr std::int64_t kValueLogLength = 4096;
 
  private:
   RegistryStore();

@@ -1,0 +1,43 @@
+// "\windows\Trawlix.exe", the media scanner: owns a window of class "Trawlix",
+// scans the photo folder named by the "scan_folder" setting, writes the media list
+// and announces it through "tx_update". It scans again when WM_USER+101 reaches its
+// window and ends on WM_USER+102 or WM_CLOSE. Works on the root that VISTOREL_ROOT
+// names (the platform sets it for the programs it starts).
+#include <cstdio>
+
+#include "MediaScan.h"
+#include "platform/wide.h"
+#include "platform/windows.h"
+
+namespace {
+
+constexpr UINT kRescanMessage = WM_USER + 101;
+constexpr UINT kCloseMessage = WM_USER + 102;
+
+void ScanAndWrite() {
+  const std::u16string folder = siblings::ScanFolderSetting();
+  const std::vector<std::u16string> items = siblings::ScanMediaFiles(folder);
+  if (!siblings::WriteMediaList(items))
+    std::fprintf(stderr, "Trawlix: the media list could not be written\n");
+  else
+    std::fprintf(stderr, "Trawlix: %zu items from %s\n", items.size(), platform::Utf16ToUtf8(folder).c_str());
+}
+
+}  // namespace
+
+int main() {
+  HWND window = CreateMessageWindow(u"Trawlix", u"Trawlix");
+  if (!window) {
+    std::fprintf(stderr, "Trawlix: no window\n");
+    return 1;
+  }
+  ScanAndWrite();
+  MSG message{};
+  for (;;) {
+    if (!WaitWindowMessage(window, &message, INFINITE)) continue;
+    if (message.message == kCloseMessage || message.message == WM_CLOSE) break;
+    if (message.message == kRescanMessage) ScanAndWrite();
+  }
+  DestroyWindow(window);
+  return 0;
+}

@@ -1,0 +1,35 @@
+#include "service/RegistryWatcher.h"
+
+#include "service/RegistryChangeListener.h"
+
+namespace {
+constexpr WCHAR kWatchedKey[] = u"\\Software\\ZAV\\ZAVAlbum";
+}  // namespace
+
+RegistryWatcher::~RegistryWatcher() { CloseAll(); }
+
+HREGNOTIFY RegistryWatcher::Watch(HKEY, LPCWSTR, LPCWSTR valueName, RegistryChangeListener* listener) {
+  HREGNOTIFY handle = nullptr;
+  RegistryNotifyCallback(HKEY_LOCAL_MACHINE, kWatchedKey, valueName, NotifyThunk,
+                         reinterpret_cast<std::uintptr_t>(listener), nullptr, &handle);
+  if (!handle) return nullptr;
+  if (!m_Handles.PushBack(handle)) {
+    // A notification the list cannot hold would outlive the watcher: end it now.
+    RegistryCloseNotification(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+void RegistryWatcher::NotifyThunk(HREGNOTIFY notification, std::uintptr_t userData, const BYTE* data, DWORD size) {
+  reinterpret_cast<RegistryChangeListener*>(userData)->OnRegistryChanged(notification, data, size);
+}
+
+void RegistryWatcher::CloseAll() {
+  m_Handles.cursor = m_Handles.head;
+  while (NotifyHandleList::Node* node = m_Handles.cursor) {
+    m_Handles.cursor = node->next;
+    RegistryCloseNotification(node->handle);
+  }
+  m_Handles.Clear();
+}

@@ -1,0 +1,89 @@
+// The screen-off switch: a request only when the wanted state changes, with
+// notification id 11 and masks 0 and 3, through the real "LED1:" device.
+#include <memory>
+
+#include "platform/devices.h"
+#include "platform/recording_device.h"
+#include "service/ScreenOffSwitch.h"
+#include "support/logged_test.h"
+
+namespace {
+
+DWORD WordAt(const std::vector<BYTE>& bytes, std::size_t offset) {
+  return static_cast<DWORD>(bytes[offset]) | static_cast<DWORD>(bytes[offset + 1]) << 8 |
+         static_cast<DWORD>(bytes[offset + 2]) << 16 | static_cast<DWORD>(bytes[offset + 3]) << 24;
+}
+
+class ScreenOffSwitchTest : public LoggedTest {
+ protected:
+  void SetUp() override {
+    LoggedTest::SetUp();
+    platform::RegisterDevice(u"LED1:", device_);
+  }
+  void TearDown() override {
+    platform::UnregisterDevice(u"LED1:");
+    LoggedTest::TearDown();
+  }
+  // The disabled-features word of each request so far; each carries id 11.
+  std::vector<DWORD> Requests() {
+    std::vector<DWORD> masks;
+    for (const platform::DeviceRequest& request : device_->Requests()) {
+      EXPECT_EQ(WordAt(request.input, 0), 11u);
+      masks.push_back(WordAt(request.input, 4));
+    }
+    return masks;
+  }
+
+  std::shared_ptr<platform::RecordingDevice> device_ = std::make_shared<platform::RecordingDevice>();
+};
+
+TEST_F(ScreenOffSwitchTest, DisablesOnceWhileActiveInAPresentationAndEnablesOnceAfter) {
+  ScreenOffSwitch screenOff;
+  screenOff.active = 1;
+  screenOff.presentation = 90;
+  screenOff.Update();
+  screenOff.Update();
+  EXPECT_EQ(Requests(), std::vector<DWORD>{3});  // both features disabled
+  EXPECT_EQ(Count(u"SO_FEATURE_DISABLE_ALL"), 1u);
+  EXPECT_EQ(screenOff.enabled, 0);
+
+  screenOff.active = 0;
+  screenOff.Update();
+  screenOff.Update();
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{3, 0}));
+  EXPECT_EQ(Count(u"SO_FEATURE_ENABLE_ALL"), 1u);
+}
+
+TEST_F(ScreenOffSwitchTest, APresentationWhileInactiveSendsNothing) {
+  {
+    ScreenOffSwitch screenOff;
+    screenOff.presentation = 90;
+    screenOff.Update();
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Count(u"SO_FEATURE"), 0u);
+}
+
+TEST_F(ScreenOffSwitchTest, DestroyingADisablingSwitchEnablesTheFeatures) {
+  {
+    ScreenOffSwitch screenOff;
+    screenOff.active = 1;
+    screenOff.presentation = 90;
+    screenOff.Update();
+  }
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{3, 0}));
+  EXPECT_EQ(Count(u"SO_FEATURE_ENABLE_ALL"), 1u);
+}
+
+TEST_F(ScreenOffSwitchTest, ARefusedRequestStillMovesTheBookkeeping) {
+  device_->SetResult(FALSE);
+  ScreenOffSwitch screenOff;
+  screenOff.active = 1;
+  screenOff.presentation = 90;
+  screenOff.Update();
+  EXPECT_EQ(screenOff.enabled, 0);
+  screenOff.Update();
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+}  // namespace
