@@ -134,6 +134,28 @@ TEST_F(AlbumPathLayoutScriptTest, ACollectedLayoutIsDestroyedAndItsListLetGo) {
   EXPECT_EQ(state_.Run("assert(list:GetHeadIndex() == 0); list:UpdateLayout(true)"), "");
 }
 
+TEST_F(AlbumPathLayoutScriptTest, AScriptBuiltPhotoItemIsMultiSampledAndReadBack) {
+  EXPECT_EQ(state_.Run(R"(
+    local item = ListItem("photo")
+    local board = GLESSprite2D("WhiteBoard", 256, 128)
+    local picture = GLESSprite2D("TmpPic", 128, 256)
+    item:AddChild(board)
+    item:AddChild(picture)
+    item:SetAngle(-10)
+    ZAVVistorel_PhotoItemMultiSampling(item)
+    assert(board:GetMultiSampling() and picture:GetMultiSampling())
+    assert(board:GetMultiSamplingOffsetX() * 65536 == 183)
+    assert(board:GetMultiSamplingOffsetY() * 65536 == 249)
+    assert(board:GetMultiSamplingWeight() == 0)
+    assert(picture:GetMultiSamplingOffsetX() * 65536 == 262)
+    assert(picture:GetMultiSamplingOffsetY() * 65536 == 131)
+    item:SetAngle(0)
+    ZAVVistorel_PhotoItemMultiSampling(item)
+    assert(not board:GetMultiSampling() and not picture:GetMultiSampling())
+  )"),
+            "");
+}
+
 // Each module's types are looked up by binary search over their mangled names.
 TEST_F(AlbumPathLayoutScriptTest, EveryModulesTypesStandInMangledNameOrder) {
   SwigModuleInfo* head = SwigGetModule(state_.L);
