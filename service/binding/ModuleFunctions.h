@@ -21,10 +21,10 @@ VISTOREL_WRAPPER_PENDING void Script_delete_ZAVVistorel(void* object);
 // AlbumPathLayout (AlbumPathLayoutWrappers.cpp).
 extern SwigMethod g_AlbumPathLayoutMethods[];
 extern SwigAttribute g_AlbumPathLayoutAttributes[];
-VISTOREL_WRAPPER_PENDING int Script_new_AlbumPathLayout(lua_State* L);
-VISTOREL_WRAPPER_PENDING void Script_delete_AlbumPathLayout(void* object);
+int Script_new_AlbumPathLayout(lua_State* L);
+void Script_delete_AlbumPathLayout(void* object);
 
 // The module functions, installed under these names.
 VISTOREL_WRAPPER_PENDING int Script_ZAVVistorel_GetPlatform(lua_State* L);
-VISTOREL_WRAPPER_PENDING int Script_ZAVVistorel_PhotoItemMultiSampling(lua_State* L);
+int Script_ZAVVistorel_PhotoItemMultiSampling(lua_State* L);
 VISTOREL_WRAPPER_PENDING int Script_ZAVVistorel_IsPanelHVGA(lua_State* L);

@@ -147,5 +147,6 @@ int OpenScriptModule(lua_State* L) {
   SwigInitializeModule(L, &g_Module, &g_TypesMerged);
   SwigInstallModule(L, &g_Module, &g_Propagated, g_Functions, g_Constants);
   lua_pop(L, 1);
-  return 1;
+  // Its last argument (require passes the module name); nothing when it had none.
+  return lua_gettop(L) > 0 ? 1 : 0;
 }

@@ -29,7 +29,8 @@ enum VistorelTypeIndex : std::size_t {
 SwigTypeInfo* VistorelType(VistorelTypeIndex index);
 
 // The module opener registered as "vistorel_svc". Installs the module into the
-// global table and returns its last argument as its one result.
+// global table and returns its last argument as its one result (nothing when it was
+// called without one).
 int OpenScriptModule(lua_State* L);
 
 // The module's record, for tests that inspect the shared module list.

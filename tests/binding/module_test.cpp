@@ -205,3 +205,24 @@ TEST(ModuleRegistryTest, TheModuleListIsALightUserdataUnderItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModuleOpenerTest, TheOpenerGivesBackItsLastArgumentOnly) {
+  ScriptState state;
+  lua_State* L = state.L;
+  lua_pushcfunction(L, OpenScriptModule);
+  lua_pushstring(L, "first");
+  lua_pushstring(L, "vistorel_svc");
+  ASSERT_EQ(lua_pcall(L, 2, LUA_MULTRET, 0), 0);
+  ASSERT_EQ(lua_gettop(L), 1);
+  EXPECT_STREQ(lua_tostring(L, 1), "vistorel_svc");
+  lua_settop(L, 0);
+  lua_pushcfunction(L, OpenScriptModule);
+  ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(state.Run("assert(require == nil or package.loaded.vistorel_svc == nil)\nassert(swig_type(1) == 'number')"),
+            "");
+}
+
+}  // namespace

@@ -81,6 +81,10 @@ bool CThreadDispatcher::RunUntilStopped(DWORD timeoutMs) {
   m_Queue->stopRequested = false;
   bool stopped = false;
   for (;;) {
+    if (m_Queue->stopRequested) {
+      stopped = true;
+      break;
+    }
     if (!m_Queue->calls.empty()) {
       DispatcherCall* call = m_Queue->calls.front().call;
       m_Queue->calls.pop_front();
@@ -88,13 +92,11 @@ bool CThreadDispatcher::RunUntilStopped(DWORD timeoutMs) {
       call->Invoke();
       call->Dispose();
       guard.lock();
-      if (m_Queue->stopRequested) {
-        stopped = true;
-        break;
-      }
       continue;
     }
-    if (m_Queue->newWork.wait_until(guard, deadline) == std::cv_status::timeout && m_Queue->calls.empty()) break;
+    if (m_Queue->newWork.wait_until(guard, deadline) == std::cv_status::timeout && m_Queue->calls.empty() &&
+        !m_Queue->stopRequested)
+      break;
   }
   --m_Queue->stoppableRuns;
   m_Queue->stopRequested = outerStop;
@@ -120,8 +122,12 @@ void CThreadDispatcher::RunFor(DWORD ms) {
 }
 
 void CThreadDispatcher::StopLoop() {
-  std::lock_guard<std::mutex> guard(m_Queue->lock);
-  if (m_Queue->stoppableRuns > 0) m_Queue->stopRequested = true;
+  {
+    std::lock_guard<std::mutex> guard(m_Queue->lock);
+    if (m_Queue->stoppableRuns == 0) return;
+    m_Queue->stopRequested = true;
+  }
+  m_Queue->newWork.notify_all();
 }
 
 DWORD CThreadDispatcher::PendingCount() {

@@ -1,0 +1,182 @@
+// The shell program started as a real process on small scripts.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+#include "support/generous_wait.h"
+#include "support/temp_root.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class ShellProgramTest : public TempRootTest {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = RootPath() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Runs parvelshell with `arguments`, its output into files of the root.
+  Outcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments)); }
+
+  pid_t Start(const std::vector<std::string>& arguments) {
+    const std::string out = Out(), err = Err();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(PARVELSHELL)};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // The program works on this test's root.
+    std::vector<std::string> environment{"VISTOREL_ROOT=" + RootPath()};
+    for (char** entry = environ; *entry; ++entry)
+      if (std::strncmp(*entry, "VISTOREL_ROOT=", 14) != 0) environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, PARVELSHELL, &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+  }
+
+  Outcome Finish(pid_t child) {
+    Outcome outcome;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    outcome.out = ReadAll(Out());
+    outcome.err = ReadAll(Err());
+    return outcome;
+  }
+
+  std::string Out() const { return RootPath() + "/stdout.txt"; }
+  std::string Err() const { return RootPath() + "/stderr.txt"; }
+};
+
+TEST_F(ShellProgramTest, RunsAScriptWithItsArgumentsAgainstTheService) {
+  const std::string script = Write("album.lua",
+                                   "assert(arg[1] == 'first' and arg[2] == 'second')\n"
+                                   "local a, b = ...\n"
+                                   "assert(a == 'first' and b == 'second')\n"
+                                   "assert(require('vistorel_svc') == 'vistorel_svc')\n"
+                                   "assert(PARVEL_PLATFORM_KERAV == 5)\n"
+                                   "assert(swig_type(Image()) == 'dravik::Image *')\n"
+                                   "assert(shell.run_until_stopped(1) == false)\n"
+                                   "assert(type(shell.counted_bytes()) == 'number')\n"
+                                   "print('script done')\n");
+  const Outcome outcome = Run({script, "first", "second"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("script done"), std::string::npos);
+}
+
+TEST_F(ShellProgramTest, AScriptErrorPrintsItsMessageAndTracebackAndFails) {
+  const std::string script = Write("broken.lua",
+                                   "local function inner() error('album broke') end\n"
+                                   "inner()\n");
+  const Outcome outcome = Run({script});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("album broke"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("stack traceback"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("inner"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ShellProgramTest, TheServicesCountedBytesEndWhereTheyStarted) {
+  const std::string script = Write("count.lua",
+                                   "require 'vistorel_svc'\n"
+                                   "assert(shell.counted_bytes() > 0)\n");
+  const Outcome outcome = Run({script});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  long long start = -1, end = -2;
+  const auto at = outcome.err.find("service counted bytes: ");
+  ASSERT_NE(at, std::string::npos) << outcome.err;
+  ASSERT_EQ(std::sscanf(outcome.err.c_str() + at, "service counted bytes: %lld at the start, %lld at the end", &start,
+                        &end),
+            2);
+  EXPECT_EQ(start, end);
+}
+
+TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
+  const std::string settings = Write("shell.conf", "# the shell's settings\nVGAParvel = true\n");
+  const std::string script = Write("noop.lua", "require 'vistorel_svc'\n");
+  EXPECT_EQ(Run({"--settings", settings, script}).status, 0);
+  EXPECT_EQ(Run({"--settings", RootPath() + "/missing.conf", script}).status, 2);
+}
+
+TEST_F(ShellProgramTest, TheShellOwnsItsWindowWhileItRuns) {
+  const std::string running = RootPath() + "/running", release = RootPath() + "/release";
+  const std::string script = Write("window.lua",
+                                   "local f = io.open(arg[1], 'w') f:write('x') f:close()\n"
+                                   "for i = 1, 4000 do\n"
+                                   "  local r = io.open(arg[2]) if r then r:close() return end\n"
+                                   "  shell.run_for(5)\n"
+                                   "end\n"
+                                   "error('never released')\n");
+  const pid_t child = Start({script, running, release});
+  ASSERT_GT(child, 0);
+  bool started = false;
+  for (DWORD waited = 0; !started && waited < kGenerousMs; waited += 5) {
+    started = !ReadAll(running).empty();
+    if (!started) usleep(5000);
+  }
+  EXPECT_TRUE(started);
+  const HWND window = FindWindowW(u"ParvelShell", nullptr);
+  EXPECT_NE(window, nullptr);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  std::ofstream(release) << "x";
+  EXPECT_EQ(Finish(child).status, 0);
+  EXPECT_FALSE(IsWindow(window)) << "the window ends with the shell";
+}
+
+TEST_F(ShellProgramTest, AScriptWritesAnImageToAFile) {
+  const std::string png = RootPath() + "/picture.png", bmp = RootPath() + "/picture.bmp";
+  // A 2 x 1 BMP of 24 bits per pixel, built by the script.
+  const std::string script = Write("image.lua",
+                                   "local bytes = string.char(66, 77, 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, "
+                                   "0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 19, 11, 0, 0, 19, "
+                                   "11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0)\n"
+                                   "local image = Image()\n"
+                                   "assert(image:LoadMemory(bytes))\n"
+                                   "assert(image:GetWidth() == 2)\n"
+                                   "assert(shell.write_image(image, arg[1]))\n"
+                                   "assert(shell.write_image(image, arg[2]))\n"
+                                   "assert(not shell.write_image(Image(), arg[1] .. '.empty.png'))\n");
+  const Outcome outcome = Run({script, png, bmp});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(png).substr(1, 3), "PNG");
+  EXPECT_EQ(ReadAll(bmp).substr(0, 2), "BM");
+  EXPECT_TRUE(ReadAll(png + ".empty.png").empty());
+}
+
+TEST_F(ShellProgramTest, AMissingScriptOrServiceFailsToStart) {
+  EXPECT_EQ(Run({}).status, 2);
+  EXPECT_EQ(Run({RootPath() + "/absent.lua"}).status, 1);
+  EXPECT_EQ(Run({"--service", RootPath() + "/libnothing.so", Write("x.lua", "")}).status, 2);
+}
+
+}  // namespace
