@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and builds the album service (libvistorel.so).
+# The main job: sets up a fresh machine, builds the album service and the shell, and
+# runs the album script over a folder of photos and videos.
+#   scripts/run.sh PHOTO_FOLDER [OUT_DIR]
+# OUT_DIR (default ./album-out) receives a texture and a whole picture of every item
+# as PNG files, contact-sheet.png and debug.log. The album's files (media list, image
+# cache, registry) live below the root that VISTOREL_ROOT names, by default
+# ~/.local/share/vistorel, so a second run over the same folder is served from the
+# image cache.
 set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 PHOTO_FOLDER [OUT_DIR]" >&2
+  exit 2
+fi
+folder=$1
+out=${2:-album-out}
+if [ ! -d "$folder" ]; then
+  echo "$0: $folder is not a folder" >&2
+  exit 2
+fi
+folder=$(cd "$folder" && pwd)
+mkdir -p "$out/textures" "$out/full"
+out=$(cd "$out" && pwd)
+
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel --target vistorel
-echo "Built $(pwd)/build/service/libvistorel.so."
-echo "The shell program that loads it and runs album scripts does not exist yet, so album scripts cannot run yet."
+scripts/install-deps.sh >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel --target parvelshell vistorel siblings_programs >/dev/null
+
+export VISTOREL_DEBUG_OUTPUT="${VISTOREL_DEBUG_OUTPUT:-0}"
+exec build/host/shell/parvelshell scripts/album/album.lua "$folder" "$out"

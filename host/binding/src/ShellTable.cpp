@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "HostTypes.h"
+#include "ShellAlbumTools.h"
 #include "host/binding/HostModule.h"
 #include "host/dravik/CThreadDispatcher.h"
 #include "host/dravik/Image.h"
@@ -85,6 +86,7 @@ __attribute__((visibility("default"))) void OpenShellTable(lua_State* L) {
     lua_pushcfunction(L, entry->func);
     lua_setfield(L, -2, entry->name);
   }
+  AddAlbumTools(L);
   lua_setglobal(L, "shell");
 }
 

@@ -1,0 +1,135 @@
+#include "ContactSheet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BitmapFont.h"
+#include "host/dravik/Image.h"
+
+namespace shell {
+namespace {
+
+constexpr std::uint16_t kBackground = 0x2104;  // dark grey
+constexpr std::uint16_t kEmptyBox = 0x4208;
+constexpr std::uint16_t kText = 0xFFFF;
+constexpr int kPadding = 8;
+constexpr int kLineHeight = kGlyphHeight + 3;
+
+void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Box averaging of `src` (w x h) into dst (dw x dh), per RGB565 channel.
+void Shrink(const dravik::Image& src, int dw, int dh, std::vector<std::uint16_t>& dst) {
+  const int w = src.GetWidth(), h = src.GetHeight();
+  dst.assign(static_cast<std::size_t>(dw) * dh, 0);
+  for (int y = 0; y < dh; ++y) {
+    const int y0 = y * h / dh, y1 = std::max(y0 + 1, (y + 1) * h / dh);
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = x * w / dw, x1 = std::max(x0 + 1, (x + 1) * w / dw);
+      std::uint32_t r = 0, g = 0, b = 0, n = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          const std::uint16_t p = src.GetPixel(sx, sy);
+          r += p >> 11;
+          g += (p >> 5) & 0x3F;
+          b += p & 0x1F;
+          ++n;
+        }
+      dst[static_cast<std::size_t>(y) * dw + x] = static_cast<std::uint16_t>(((r / n) << 11) | ((g / n) << 5) | (b / n));
+    }
+  }
+}
+
+}  // namespace
+
+ContactSheet::ContactSheet(int columns, int box) : m_Columns(std::max(columns, 1)), m_Box(std::max(box, 16)) {}
+
+int ContactSheet::CellWidth() const { return m_Box + 2 * kPadding; }
+int ContactSheet::CellHeight() const { return m_Box + 2 * kPadding + 2 * kLineHeight; }
+
+void ContactSheet::Add(const dravik::Image& picture, const std::string& firstLine, const std::string& secondLine) {
+  Cell cell;
+  const int w = picture.GetWidth(), h = picture.GetHeight();
+  if (w > 0 && h > 0) {
+    const double scale = std::min(1.0, std::min(static_cast<double>(m_Box) / w, static_cast<double>(m_Box) / h));
+    cell.width = std::max(1, static_cast<int>(w * scale));
+    cell.height = std::max(1, static_cast<int>(h * scale));
+    Shrink(picture, cell.width, cell.height, cell.pixels);
+  }
+  const std::size_t fits = static_cast<std::size_t>(CellWidth() - kPadding) / kGlyphAdvance;
+  const std::string* lines[2] = {&firstLine, &secondLine};
+  for (int i = 0; i < 2; ++i) {
+    cell.lines[i] = *lines[i];
+    if (cell.lines[i].size() > fits && fits > 3) cell.lines[i] = cell.lines[i].substr(0, fits - 3) + "...";
+  }
+  m_Cells.push_back(std::move(cell));
+}
+
+void ContactSheet::DrawCell(const Cell& cell, int left, int top, std::vector<std::uint16_t>& canvas,
+                            int canvasWidth) const {
+  auto put = [&](int x, int y, std::uint16_t colour) { canvas[static_cast<std::size_t>(y) * canvasWidth + x] = colour; };
+  const int boxLeft = left + kPadding, boxTop = top + kPadding;
+  if (cell.pixels.empty()) {
+    for (int y = 0; y < m_Box; ++y)
+      for (int x = 0; x < m_Box; ++x) put(boxLeft + x, boxTop + y, (x == y || x == m_Box - 1 - y) ? kText : kEmptyBox);
+  } else {
+    const int offsetX = (m_Box - cell.width) / 2, offsetY = (m_Box - cell.height) / 2;
+    for (int y = 0; y < cell.height; ++y)
+      for (int x = 0; x < cell.width; ++x)
+        put(boxLeft + offsetX + x, boxTop + offsetY + y, cell.pixels[static_cast<std::size_t>(y) * cell.width + x]);
+  }
+  for (int line = 0; line < 2; ++line) {
+    const int textTop = boxTop + m_Box + 3 + line * kLineHeight;
+    int x = boxLeft;
+    for (char ch : cell.lines[line]) {
+      for (int c = 0; c < kGlyphWidth; ++c) {
+        const std::uint8_t bits = GlyphColumn(ch, c);
+        for (int r = 0; r < kGlyphHeight; ++r)
+          if (bits & (1u << r)) put(x + c, textTop + r, kText);
+      }
+      x += kGlyphAdvance;
+    }
+  }
+}
+
+bool ContactSheet::Compose(dravik::Image* out) const {
+  const int count = std::max(Count(), 1);
+  const int columns = std::min(m_Columns, count);
+  const int rows = (count + columns - 1) / columns;
+  const long long width = static_cast<long long>(columns) * CellWidth();
+  const long long height = static_cast<long long>(rows) * CellHeight();
+  if (width > 16384 || height > 16384) return false;
+  std::vector<std::uint16_t> canvas(static_cast<std::size_t>(width * height), kBackground);
+  for (int i = 0; i < Count(); ++i)
+    DrawCell(m_Cells[i], (i % columns) * CellWidth(), (i / columns) * CellHeight(), canvas, static_cast<int>(width));
+  const std::vector<std::uint8_t> bmp = MakeRgb565Bmp(canvas.data(), static_cast<int>(width), static_cast<int>(height));
+  return out->LoadMemory(bmp.data(), static_cast<DWORD>(bmp.size()));
+}
+
+std::vector<std::uint8_t> MakeRgb565Bmp(const std::uint16_t* pixels, int width, int height) {
+  constexpr std::size_t kHeader = 66;  // file header 14, info header 40, three masks
+  const std::size_t stride = (static_cast<std::size_t>(width) * 2 + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> bmp(kHeader + stride * height, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLe(bmp, 2, static_cast<std::uint32_t>(bmp.size()), 4);
+  PutLe(bmp, 10, kHeader, 4);
+  PutLe(bmp, 14, 40, 4);
+  PutLe(bmp, 18, static_cast<std::uint32_t>(width), 4);
+  PutLe(bmp, 22, static_cast<std::uint32_t>(height), 4);
+  PutLe(bmp, 26, 1, 2);
+  PutLe(bmp, 28, 16, 2);
+  PutLe(bmp, 30, 3, 4);  // BI_BITFIELDS
+  PutLe(bmp, 34, static_cast<std::uint32_t>(stride * height), 4);
+  PutLe(bmp, 46, 3, 4);
+  PutLe(bmp, 54, 0xF800, 4);
+  PutLe(bmp, 58, 0x07E0, 4);
+  PutLe(bmp, 62, 0x001F, 4);
+  for (int y = 0; y < height; ++y)  // bottom-up
+    std::memcpy(&bmp[kHeader + stride * (height - 1 - y)], pixels + static_cast<std::size_t>(y) * width,
+                static_cast<std::size_t>(width) * 2);
+  return bmp;
+}
+
+}  // namespace shell

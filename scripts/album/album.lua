@@ -1,0 +1,168 @@
+-- The album over a folder: the shell runs this script with the photo folder and the
+-- output folder. It drives the album service as the album panel does (the scanner
+-- mode), walks the current item through the list, and writes every texture, every
+-- whole picture and a contact sheet for a person to look at.
+
+local folder, out_dir = arg[1], arg[2]
+if not folder or not out_dir then
+  error("usage: album.lua PHOTO_FOLDER OUT_DIR")
+end
+
+local WAIT_FOR_LIST_MS = 60000
+local WAIT_FOR_PICTURE_MS = 20000
+local SHEET_COLUMNS = 6
+local SHEET_BOX = 256
+
+local function basename(path)
+  return (path:gsub("\\", "/"):match("([^/]*)$"))
+end
+
+local function safe_name(name)
+  return (name:gsub("[^%w%._%-]", "_"))
+end
+
+local function elapsed(since)
+  return shell.now_ms() - since
+end
+
+require "vistorel_svc"
+shell.log_to_file(out_dir .. "/debug.log")
+local linked, why_not = shell.scanner_folder(folder)
+if not linked then error(why_not) end
+
+local t_start = shell.now_ms()
+local run_mark = shell.log_mark()
+local album = ZAVVistorel()
+local list_updates = 0
+local finished = {}     -- item index -> 1 when its picture reached a decode buffer, 0 when not
+local waiting_for = nil -- item index the loop waits for
+local t_first_texture, t_window
+
+album.OnDBUpdate:Connect(function(value)
+  list_updates = list_updates + 1
+  finished = {}
+  shell.stop()
+end)
+
+album.OnFinishDecode:Connect(function(index, has_buffer)
+  finished[index] = has_buffer
+  if has_buffer == 1 and not t_first_texture then t_first_texture = elapsed(t_start) end
+  if waiting_for == index then shell.stop() end
+end)
+
+album:Init(2)
+album:OnRadovNavComplete()
+
+-- The scanner writes the media list and announces it; a list left by an earlier run
+-- is already loaded by Init, and is replaced when the scanner's arrives.
+if not shell.run_until_stopped(WAIT_FOR_LIST_MS) then
+  print(string.format("No media list from the scanner within %d s.", WAIT_FOR_LIST_MS / 1000))
+end
+
+local count = album:GetImageCount()
+print(string.format("%d items in %s", count, folder))
+
+local window = math.min(count, 13)
+local function window_done()
+  for i = 0, window - 1 do
+    if finished[i] == nil then return false end
+  end
+  return true
+end
+
+local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
+local decoded, failed, failures = 0, 0, {}
+
+local i = 0
+while i < album:GetImageCount() do
+  local path = album:GetImageFilePath(i)
+  local name = basename(path)
+  local kind = album:GetImageFileType(i)
+  local t_item = shell.now_ms()
+  local mark = shell.log_mark()
+
+  album:SetCurrent(i)
+  if finished[i] == nil then
+    waiting_for = i
+    shell.run_until_stopped(WAIT_FOR_PICTURE_MS)
+    waiting_for = nil
+  end
+  if not t_window and window_done() then t_window = elapsed(t_start) end
+
+  local count_before = album:GetImageCount()
+  local texture = album:GetImage(i)
+  local from = "buffer"
+  if album:IsImageBlank() == 1 then
+    texture = album:GetThumbnailImage(i)
+    from = "decoded at once"
+  end
+
+  if album:GetImageCount() < count_before then
+    -- The item could not be decoded: the album dropped it, and the next item took
+    -- its place at this index.
+    local why = shell.log_find(mark, "CERR_") or shell.log_find(mark, " NG") or "no picture could be decoded"
+    failed = failed + 1
+    failures[#failures + 1] = string.format("%s: %s", name, why)
+    print(string.format("[%d] %s: skipped (%s)", i, name, why))
+    finished = {}
+  else
+    local stem = string.format("%03d-%s", i, safe_name(name))
+    local width, height = texture:GetWidth(), texture:GetHeight()
+    shell.write_image(texture, out_dir .. "/textures/" .. stem .. ".png")
+    local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from,
+      album:GetActualWidth(), album:GetActualHeight())
+    sheet:add(texture, string.format("#%d %dx%d", i, album:GetActualWidth(), album:GetActualHeight()), name)
+
+    if kind ~= 1 then
+      local full = album:GetFullImage(i)
+      if full:GetWidth() > 0 then
+        shell.write_image(full, out_dir .. "/full/" .. stem .. ".png")
+        line = line .. string.format(", whole %dx%d turned %d shown %dx%d", full:GetWidth(), full:GetHeight(),
+          album:GetRotateToAlbum(), album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum())
+      else
+        line = line .. ", no whole picture"
+      end
+    end
+    decoded = decoded + 1
+    print(line .. string.format(", %d ms", elapsed(t_item)))
+    i = i + 1
+  end
+end
+if not t_window and count > 0 then t_window = elapsed(t_start) end
+local hits = shell.log_count(run_mark, "Use Cache")
+
+-- The photo stack of the album panel: the first items laid out as the panel shows them.
+local layout = AlbumPathLayout()
+local stack = ItemList()
+local stacked = math.min(album:GetImageCount(), 6)
+for k = 0, stacked - 1 do
+  local item = ListItem("photo" .. k)
+  item:AddChild(GLESSprite2D("edgeShadowSprit"))
+  item:AddChild(GLESSprite2D("WhiteBoard", 256, 256))
+  stack:AddItem(item)
+end
+stack:SetLayout(layout)
+stack:UpdateLayout()
+for k = 0, stacked - 1 do
+  local item = stack:GetItem(k)
+  local x, y, z = item:GetPosition()
+  local rx, ry, rz = item:GetRotation()
+  print(string.format("stack item %d: position (%g, %g, %g) opacity %g rotation (%g, %g, %g) shadow %g", k, x, y, z,
+    item:GetOpacity(), rx, ry, rz, item:FindAsset("edgeShadowSprit"):GetAlpha()))
+end
+
+if sheet:count() > 0 then
+  sheet:write(out_dir .. "/contact-sheet.png")
+end
+
+print("")
+print(string.format("items: %d, decoded: %d, failed: %d", count, decoded, failed))
+for _, failure in ipairs(failures) do print("  failed: " .. failure) end
+if t_first_texture then print(string.format("first texture after %d ms", t_first_texture)) end
+if t_window then print(string.format("window of %d textures after %d ms", window, t_window)) end
+print(string.format("image cache hits: %d%s", hits, hits > 0 and " (served from the shared image cache)" or ""))
+print(string.format("written to %s", out_dir))
+
+album:DeInit()
+album = nil
+collectgarbage("collect")
