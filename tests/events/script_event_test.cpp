@@ -262,6 +262,34 @@ TEST_F(ScriptEventTest, AnEventDestroyedByItsOwnHandlerEndsTheWalk) {
   EXPECT_EQ(decode_, nullptr);
 }
 
+// The event's owner as a script value: collecting it destroys the event, as the
+// state's collection destroys a facade and its events.
+int CollectOwner(lua_State* L) {
+  auto** event = static_cast<DecodeEvent**>(lua_touserdata(L, 1));
+  delete *event;
+  *event = nullptr;
+  return 0;
+}
+
+TEST_F(ScriptEventTest, AnEventCollectedWithItsOwnerDuringItsOwnWalkEndsTheWalk) {
+  auto** slot = static_cast<DecodeEvent**>(lua_newuserdata(state_.L, sizeof(DecodeEvent*)));
+  *slot = decode_;
+  lua_newtable(state_.L);
+  lua_pushcfunction(state_.L, CollectOwner);
+  lua_setfield(state_.L, -2, "__gc");
+  lua_setmetatable(state_.L, -2);
+  lua_setglobal(state_.L, "owner");
+  ASSERT_EQ(Run("order = {}\n"
+                "decode:Connect(function(self) order[#order + 1] = 'collector'; owner = nil; decode = nil; "
+                "collectgarbage(); collectgarbage() end, {})\n"
+                "decode:Connect(function() order[#order + 1] = 'after' end)"),
+            "");
+  DecodeEvent* event = decode_;
+  decode_ = nullptr;  // the owner has it now
+  EXPECT_FALSE(event->Fire(1, 1));
+  EXPECT_EQ(Run("assert(table.concat(order, ',') == 'collector', table.concat(order, ','))"), "");
+}
+
 TEST_F(ScriptEventTest, AnEventDestroyedInANestedWalkEndsBothWalks) {
   EXPECT_EQ(Run("order = {}\n"
                 "depth = 0\n"

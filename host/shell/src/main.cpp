@@ -130,7 +130,6 @@ int main(int argc, char** argv) {
   parvel::IParvelService* service = create ? create() : nullptr;
   if (!service) {
     std::fprintf(stderr, "parvelshell: %s gives no service object\n", options.service.c_str());
-    dlclose(library);
     return 2;
   }
 
@@ -172,6 +171,8 @@ int main(int argc, char** argv) {
                  static_cast<long long>(startBytes), static_cast<long long>(endBytes));
   host->Release();
   if (window) DestroyWindow(window);
-  dlclose(library);
+  // The library stays loaded until the process ends, when its static teardown (the
+  // logger's among it) runs: the C++ runtime inside it keeps blocks it never frees,
+  // which unloading it early would only lose.
   return L && ran ? 0 : 1;
 }
