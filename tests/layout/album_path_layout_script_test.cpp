@@ -4,6 +4,8 @@
 // allocation, and collection.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "binding/script_state.h"
 #include "foundation/CountedAllocation.h"
 #include "host/binding/HostModule.h"
@@ -130,6 +132,43 @@ TEST_F(AlbumPathLayoutScriptTest, ACollectedLayoutIsDestroyedAndItsListLetGo) {
   lua_gc(state_.L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(UsedSize.load(), before);
   EXPECT_EQ(state_.Run("assert(list:GetHeadIndex() == 0); list:UpdateLayout(true)"), "");
+}
+
+TEST_F(AlbumPathLayoutScriptTest, AScriptBuiltPhotoItemIsMultiSampledAndReadBack) {
+  EXPECT_EQ(state_.Run(R"(
+    local item = ListItem("photo")
+    local board = GLESSprite2D("WhiteBoard", 256, 128)
+    local picture = GLESSprite2D("TmpPic", 128, 256)
+    item:AddChild(board)
+    item:AddChild(picture)
+    item:SetAngle(-10)
+    ZAVVistorel_PhotoItemMultiSampling(item)
+    assert(board:GetMultiSampling() and picture:GetMultiSampling())
+    assert(board:GetMultiSamplingOffsetX() * 65536 == 183)
+    assert(board:GetMultiSamplingOffsetY() * 65536 == 249)
+    assert(board:GetMultiSamplingWeight() == 0)
+    assert(picture:GetMultiSamplingOffsetX() * 65536 == 262)
+    assert(picture:GetMultiSamplingOffsetY() * 65536 == 131)
+    item:SetAngle(0)
+    ZAVVistorel_PhotoItemMultiSampling(item)
+    assert(not board:GetMultiSampling() and not picture:GetMultiSampling())
+  )"),
+            "");
+}
+
+// Each module's types are looked up by binary search over their mangled names.
+TEST_F(AlbumPathLayoutScriptTest, EveryModulesTypesStandInMangledNameOrder) {
+  SwigModuleInfo* head = SwigGetModule(state_.L);
+  ASSERT_NE(head, nullptr);
+  int modules = 0;
+  SwigModuleInfo* module = head;
+  do {
+    ++modules;
+    for (std::size_t i = 1; i < module->count; ++i)
+      EXPECT_LT(std::u16string_view(module->types[i - 1]->mangledName), std::u16string_view(module->types[i]->mangledName));
+    module = module->next;
+  } while (module != head);
+  EXPECT_EQ(modules, 2);
 }
 
 }  // namespace

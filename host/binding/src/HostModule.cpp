@@ -39,9 +39,10 @@ SwigTypeInfo g_ILuaEvent = {u"_p_fennick__detail__ILuaEvent", u"fennick::detail:
                             &g_HostLuaEventClass, 0};
 
 SwigTypeInfo* g_InitialTypes[kHostTypeCount] = {
-    &g_Asset,    &g_Component,  &g_GLESSprite2D, &g_ILayout,   &g_IListItem,   &g_IListLayout,
-    &g_ISequentialListLayout,   &g_Image,        &g_ItemList,  &g_ListItem,    &g_MovieClip,
-    &g_Node,     &g_PathLayout, &g_TileLayout,   &g_ILuaEvent,
+    &g_Asset,       &g_Component, &g_GLESSprite2D, &g_ILayout,    &g_IListItem,
+    &g_IListLayout, &g_ISequentialListLayout,      &g_Image,      &g_ItemList,
+    &g_ListItem,    &g_MovieClip, &g_Node,         &g_PathLayout, &g_TileLayout,
+    &g_ILuaEvent,
 };
 
 using dravik::Asset;
@@ -105,9 +106,9 @@ SwigCastInfo g_CastsTileLayout[] = {
 SwigCastInfo g_CastsILuaEvent[] = {{&g_ILuaEvent, nullptr, nullptr, nullptr}, {}};
 
 SwigCastInfo* g_InitialCasts[kHostTypeCount] = {
-    g_CastsAsset,    g_CastsComponent,  g_CastsGLESSprite2D, g_CastsILayout,  g_CastsIListItem,
-    g_CastsIListLayout, g_CastsISequentialListLayout,     g_CastsImage,    g_CastsItemList,
-    g_CastsListItem, g_CastsMovieClip,  g_CastsNode,         g_CastsPathLayout, g_CastsTileLayout,
+    g_CastsAsset,       g_CastsComponent, g_CastsGLESSprite2D,          g_CastsILayout,    g_CastsIListItem,
+    g_CastsIListLayout, g_CastsISequentialListLayout,                   g_CastsImage,      g_CastsItemList,
+    g_CastsListItem,    g_CastsMovieClip, g_CastsNode,                  g_CastsPathLayout, g_CastsTileLayout,
     g_CastsILuaEvent,
 };
 
