@@ -1,7 +1,6 @@
 #include "engine/ShareImageCacher.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "DebLog/DebLog.h"
@@ -9,7 +8,7 @@
 #include "engine/ImageCacheEntry.h"
 #include "engine/caps/ErrorLocation.h"
 #include "engine/caps/Session.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -32,10 +31,6 @@ void CreateCacheFolder() {
   CreateDirectoryW(kCacheFolder, nullptr);
 }
 
-struct CountedFreeDeleter {
-  void operator()(BYTE* block) const { CountedFree(block); }
-};
-
 }  // namespace
 
 bool ShareImageCacher::Init() {
@@ -44,17 +39,26 @@ bool ShareImageCacher::Init() {
   // starts the store, the other waits and takes the outcome.
   std::lock_guard<std::mutex> guard(m_StartLock);
   if (m_FileCache.load(std::memory_order_acquire)) return true;
+  // After a failed start the next one waits a while: a store that cannot be used
+  // now is not tried again on every save and read.
+  const DWORD now = GetTickCount();
+  if (m_StartFailed && now - m_FailedStartTick < kStartRetryMs) return false;
   FileCache* cache = new (std::nothrow) FileCache;
+  if (cache) {
+    CreateCacheFolder();
+    if (!cache->Init()) {
+      delete cache;
+      cache = nullptr;
+    }
+  }
   if (!cache) {
     CODEC_LOG(kSource);
+    if (!m_StartFailed) DEBLOG(u"ShareImageCacher invalid.");  // once until a start succeeds
+    m_StartFailed = true;
+    m_FailedStartTick = now;
     return false;
   }
-  CreateCacheFolder();
-  if (!cache->Init()) {
-    CODEC_LOG(kSource);
-    delete cache;
-    return false;
-  }
+  m_StartFailed = false;
   m_FileCache.store(cache, std::memory_order_release);
   return true;
 }
@@ -63,9 +67,7 @@ void ShareImageCacher::Release() { delete m_FileCache.exchange(nullptr, std::mem
 
 FileCache* ShareImageCacher::StartedStore() {
   Init();
-  FileCache* cache = m_FileCache.load(std::memory_order_acquire);
-  if (!cache) DEBLOG(u"ShareImageCacher invalid.");
-  return cache;
+  return m_FileCache.load(std::memory_order_acquire);
 }
 
 bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {
@@ -124,12 +126,12 @@ bool ShareImageCacher::GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime
   BYTE* block = nullptr;
   DWORD size = 0;
   const bool read = cache->GetCacheDirect(path, lastWriteTime, &block, &size);
-  std::unique_ptr<BYTE, CountedFreeDeleter> entry(block);  // freed on every path
+  const CountedBlock entry(block, size);  // freed on every path
   if (!read) {
     CODEC_LOG(kSource);
     return false;
   }
-  if (!ReadImageCacheEntry(entry.get(), size, info)) return false;
+  if (!ReadImageCacheEntry(entry.Get(), size, info)) return false;
   DEBLOG(u"GetImageCache %u", GetTickCount() - startTick);
   return true;
 }

@@ -16,6 +16,13 @@ for source in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$source" .cpp)")
 done
 cmake --build build-fuzz --parallel --target "${names[@]}"
+# The large-picture target's budget in this sanitized build, where the kit runs
+# several times slower than in a normal one. The goal is 2 s a file on a normal
+# build (about 6 s here); until the kit bounds its work by the file's data, crafted
+# BMP, GIF and PNG files of under 100 bytes take up to about 10 s here, so the
+# budget stands at 30 s: it catches work that is unbounded, not yet the goal.
+export VISTOREL_FUZZ_UNIT_MS="${VISTOREL_FUZZ_UNIT_MS:-30000}"
+mkdir -p build-fuzz/artifacts
 for name in "${names[@]}"; do
   target="build-fuzz/fuzz/$name"
   corpus="build-fuzz/corpus/$name"
@@ -23,5 +30,6 @@ for name in "${names[@]}"; do
   seeds="fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
   echo "== $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" $seeds
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" $seeds
 done

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "engine/BitmapFile.h"
+#include "engine/ImageProvider.h"
+#include "engine/ZAVAlbumModule.h"
 #include "foundation/CountedAllocation.h"
 #include "host/dravik/Image.h"
 
 namespace {
 
 TEST(BitmapIntoImageTest, BothBuildersPicturesReadBackPixelForPixel) {
-  for (auto build : {MakeAlbumBitmapFile, MakeProviderBitmapFile}) {
+  for (auto build : {&CZAVAlbumModule::MakeBitmapFile, &ImageProvider::MakeBitmapFile}) {
     for (auto [width, height] : {std::pair{3u, 2u}, std::pair{256u, 4u}, std::pair{1u, 1u}, std::pair{5u, 7u}}) {
       const std::size_t rowBytes = PixelRowBytes(width);
       std::vector<BYTE> block(rowBytes * height, 0xEE);  // padding bytes stay 0xEE
@@ -40,7 +42,7 @@ TEST(BitmapIntoImageTest, BothBuildersPicturesReadBackPixelForPixel) {
 TEST(BitmapIntoImageTest, AnAlbumPictureWithoutRowsLeavesTheImageEmpty) {
   BYTE* file = nullptr;
   DWORD size = 0;
-  ASSERT_TRUE(MakeAlbumBitmapFile(256, 0, nullptr, &file, &size));
+  ASSERT_TRUE(CZAVAlbumModule::MakeBitmapFile(256, 0, nullptr, &file, &size));
   dravik::Image image;
   image.LoadMemory(file, size);
   CountedFree(file);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/registry_store.h"
 #include "platform/registry.h"
+#include "platform/registry_testing.h"
 #include "support/child_process.h"
 #include "support/temp_root.h"
 
@@ -27,10 +27,8 @@ DWORD ReadDword(LPCWSTR subKey, LPCWSTR name) {
 }
 
 std::uint64_t Sequence(LPCWSTR subKey, LPCWSTR name) {
-  platform::RegistryKeyPath key(platform::RegistryRoot::LocalMachine);
-  EXPECT_TRUE(key.Append(subKey));
   std::uint64_t sequence = 0;
-  EXPECT_EQ(platform::RegistryStore::Instance().ValueSequence(key, name, &sequence), ERROR_SUCCESS);
+  EXPECT_EQ(platform::testing::RegistryValueSequence(HKEY_LOCAL_MACHINE, subKey, name, &sequence), ERROR_SUCCESS);
   return sequence;
 }
 

@@ -1,6 +1,7 @@
 // BSTR strings: UTF-16 text with its byte length stored in the 32-bit word before the
 // first unit and a terminator after the last.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstddef>
 
@@ -25,3 +26,5 @@ namespace platform::testing {
 std::size_t LiveBstrCount();
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 // The system clocks and the system random number source, with a test clock and a
 // seedable random source through the testing hooks.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdint>
 
@@ -29,3 +30,5 @@ void UseRealClock();
 void SeedRandom(std::uint32_t seed);
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 // Joining and leaving COM, counted per thread. The class table and CoCreateInstance
 // are in com_classes.h.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -31,3 +32,5 @@ void SetComJoinRefused(bool refused);
 
 }  // namespace testing
 }  // namespace platform
+
+#pragma GCC visibility pop

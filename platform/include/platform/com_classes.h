@@ -2,6 +2,7 @@
 // class table behind CoCreateInstance. Every class is an in-process server built
 // into the platform; CLSID_GetThumbnail (video_thumbnailer.h) is one.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/com.h"
 #include "platform/types.h"
@@ -82,3 +83,5 @@ void SetComCreationFailure(REFCLSID clsid, HRESULT result);
 unsigned ComCreationAttempts(REFCLSID clsid);
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -1,5 +1,6 @@
 // Critical sections: process-local locks that the owning thread can enter again.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <pthread.h>
 
@@ -17,3 +18,5 @@ void EnterCriticalSection(LPCRITICAL_SECTION section);
 // TRUE when the section was taken without waiting.
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
+
+#pragma GCC visibility pop

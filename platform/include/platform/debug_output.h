@@ -1,5 +1,6 @@
 // The kernel debug output (NKDbgPrintfW) and the system message table (FormatMessageW).
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdarg>
 #include <string_view>
@@ -46,3 +47,5 @@ DebugOutputSinkSlot ExchangeDebugOutputSink(DebugOutputSinkSlot slot);
 
 }  // namespace testing
 }  // namespace platform
+
+#pragma GCC visibility pop

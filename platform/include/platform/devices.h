@@ -1,6 +1,7 @@
 // Stream devices ("LED1:") and their requests. CreateFileW opens a registered
 // device by its name; opening a name that no device has registered fails.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <memory>
 #include <string_view>
@@ -43,3 +44,5 @@ void RegisterDevice(std::u16string_view name, std::shared_ptr<Device> device);
 void UnregisterDevice(std::u16string_view name);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

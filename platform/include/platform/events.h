@@ -1,6 +1,7 @@
 // Unnamed events: manual-reset (signalled until ResetEvent) and auto-reset (one
 // waiter released per SetEvent). WaitForSingleObject waits on them.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -10,3 +11,5 @@ HANDLE CreateEventW(LPVOID security, BOOL manualReset, BOOL initialState, LPCWST
 // released, even when ResetEvent follows at once.
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
+
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 // File mappings: a file's bytes mapped into memory, shared with every process that
 // maps the same file. The file is extended to the mapping's size.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstddef>
 
@@ -33,3 +34,5 @@ BOOL FlushViewOfFile(LPCVOID base, std::size_t bytes);
 
 // Unmaps the view that begins at `base`.
 BOOL UnmapViewOfFile(LPCVOID base);
+
+#pragma GCC visibility pop

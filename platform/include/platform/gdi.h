@@ -1,5 +1,6 @@
 // GDI bitmap objects: device-independent bitmaps behind HBITMAP handles.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstddef>
 
@@ -45,3 +46,5 @@ namespace platform::testing {
 std::size_t LiveBitmapCount();
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -1,5 +1,6 @@
 // Handles of kernel objects and the calling thread's last error code.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -17,3 +18,5 @@ void SetLastError(DWORD error);
 
 // Maps an errno value to the Win32 error code that the same failure gives on the device.
 DWORD Win32ErrorFromErrno(int error);
+
+#pragma GCC visibility pop

@@ -1,5 +1,6 @@
 // The executable's module file name and the version resource of its file.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -65,3 +66,5 @@ void SetModuleVersion(const FileVersion* version);
 void ResetModule();
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

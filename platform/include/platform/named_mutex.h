@@ -4,6 +4,7 @@
 // or process ends without releasing it, the next wait returns WAIT_ABANDONED and
 // owns the mutex. WaitForSingleObject (handles.h) acquires it.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/handles.h"
 
@@ -16,3 +17,5 @@ HANDLE CreateMutexW(LPVOID securityAttributes, BOOL initialOwner, LPCWSTR name);
 // Releases one level of the calling thread's ownership; FALSE with ERROR_NOT_OWNER
 // when the thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);
+
+#pragma GCC visibility pop

@@ -8,9 +8,11 @@
 // literal; "" inside a group gives a quote. The program's first argument is its
 // Linux path, and its environment the caller's with VISTOREL_ROOT set to the root.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/registry.h"
 #include "platform/types.h"
+
 
 constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
 
@@ -69,3 +71,4 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPCWSTR commandLine, SECURITY_ATTRI
                     SECURITY_ATTRIBUTES* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCWSTR currentDirectory, STARTUPINFOW* startupInfo,
                     PROCESS_INFORMATION* processInformation);
+#pragma GCC visibility pop

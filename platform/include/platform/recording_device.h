@@ -1,6 +1,7 @@
 // A device that records every request it receives and answers with a chosen
 // result: the stand-in for a driver such as the screen-off feature driver "LED1:".
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <mutex>
 #include <vector>
@@ -32,3 +33,5 @@ class RecordingDevice : public Device {
 };
 
 }  // namespace platform
+
+#pragma GCC visibility pop

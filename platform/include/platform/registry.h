@@ -8,6 +8,7 @@
 // null or empty value name is the key's default value. Values keep the type
 // and the bytes they were written with.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdint>
 
@@ -125,3 +126,4 @@ HRESULT RegistryNotifyCallback(HKEY key, LPCWSTR subKey, LPCWSTR valueName, REGI
 // or is still running, unless it is called from that very callback, which then only
 // finishes. S_OK, or E_INVALIDARG for a null or unknown handle.
 HRESULT RegistryCloseNotification(HREGNOTIFY notification);
+#pragma GCC visibility pop

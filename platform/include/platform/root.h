@@ -1,6 +1,7 @@
 // The root directory that stands for the device's file system, and the mapping
 // of device paths ("\Application Data\ZAV\ZAV Album\Cache\PG_IC_C") onto it.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <string>
 #include <string_view>
@@ -31,3 +32,5 @@ void SetRootDirectory(const std::string& linuxPath);
 bool ResolveDevicePath(std::u16string_view devicePath, std::string* linuxPath);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

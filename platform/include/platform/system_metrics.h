@@ -1,5 +1,6 @@
 // System metrics: the screen size, from a setting.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -19,3 +20,5 @@ namespace platform {
 void SetScreenSize(int width, int height);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

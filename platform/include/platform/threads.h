@@ -1,6 +1,7 @@
 // Threads behind handles, their priorities on the device's eight-level scale, and
 // the calling thread's identity.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 
@@ -56,3 +57,5 @@ int GetThreadPriority(HANDLE thread);
 
 // Sleeps for `milliseconds` (INFINITE: for ever); 0 yields the processor.
 void Sleep(DWORD milliseconds);
+
+#pragma GCC visibility pop

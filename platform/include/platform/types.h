@@ -1,6 +1,16 @@
 // Basic Win32/Windows CE types and constants as the service code uses them.
 // Text is UTF-16: WCHAR is char16_t (Linux's wchar_t has 32 bits).
+//
+// What libplatform.so exports: exactly what the headers of include/platform/ declare.
+// The library's sources are compiled with hidden visibility, and every public header
+// opens its declarations with `#pragma GCC visibility push(default)` after its
+// `#pragma once` and closes them with `#pragma GCC visibility pop` as its last line.
+// A function added to a public header is exported with nothing more to do; a new
+// public header carries the same two lines (platform_exports_test checks both); code
+// declared only in src/ stays inside. Tests reach the internals through the
+// platform::testing hooks of the public headers.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +82,7 @@ enum : DWORD {
   ERROR_WRITE_FAULT = 29,
   ERROR_READ_FAULT = 30,
   ERROR_SHARING_VIOLATION = 32,
+  ERROR_LOCK_VIOLATION = 33,
   ERROR_HANDLE_EOF = 38,
   ERROR_NOT_SUPPORTED = 50,
   ERROR_FILE_EXISTS = 80,
@@ -108,3 +119,5 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+
+#pragma GCC visibility pop

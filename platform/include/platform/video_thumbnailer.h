@@ -1,6 +1,7 @@
 // The system video thumbnailer: the in-process COM class CLSID_GetThumbnail, which
 // decodes a representative frame of a video file and returns it as a bitmap.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/bstr.h"
 #include "platform/com_classes.h"
@@ -36,3 +37,5 @@ void SetVideoThumbnailBitsPerPixel(WORD bitsPerPixel);
 unsigned VideoThumbnailRequests();
 
 }  // namespace platform::testing
+
+#pragma GCC visibility pop

@@ -1,6 +1,7 @@
 // UTF-16 text helpers: the wide C runtime functions of the device for WCHAR
 // strings, a wide printf formatter, and UTF-8 conversion for the Linux edges.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include <cstdarg>
 #include <cstddef>
@@ -70,3 +71,5 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -1,5 +1,6 @@
 // The Windows CE platform interface as the service uses it, implemented for Linux.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
 #include "platform/handles.h"
@@ -22,3 +23,5 @@
 #include "platform/video_thumbnailer.h"
 #include "platform/system_metrics.h"
 #include "platform/devices.h"
+
+#pragma GCC visibility pop

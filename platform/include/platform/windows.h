@@ -3,8 +3,10 @@
 // it; the others find it by class, read its class name and post to it. There is no
 // drawing and no message dispatching: a window is a named mailbox.
 #pragma once
+#pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
 #include "platform/types.h"
+
 
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
@@ -54,3 +56,4 @@ BOOL DestroyWindow(HWND window);
 // `timeoutMs` (INFINITE waits for good). FALSE when none came in time or the window
 // is not this process's.
 BOOL WaitWindowMessage(HWND window, MSG* message, DWORD timeoutMs);
+#pragma GCC visibility pop
