@@ -47,5 +47,11 @@ DWORD PostToMainThread(dravik::CThreadDispatcher* dispatcher, DWORD callId, void
   } catch (const std::bad_alloc&) {
     return callId;
   }
-  return dispatcher->Post(callId, call);
+  try {
+    return dispatcher->Post(callId, call);
+  } catch (const std::bad_alloc&) {
+    // The dispatcher could not queue it: the call is the service's to free.
+    call->Dispose();
+    return callId;
+  }
 }

@@ -30,7 +30,7 @@ class Node;
 class Component;
 }  // namespace dravik
 
-class ZAVVistorel : public RegistryChangeListener {
+class ZAVVistorel final : public RegistryChangeListener {
  public:
   // The size reported for the placeholder and preset for a whole picture.
   static constexpr DWORD kDefaultWidth = 480;

@@ -1,5 +1,6 @@
 #include "registry_database.h"
 
+#include <new>
 #include <string>
 
 #include "sqlite_statement.h"
@@ -116,7 +117,13 @@ std::unique_ptr<RegistryDatabase> RegistryDatabase::Open(const std::string& path
   sqlite3* db = nullptr;
   int result = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<RegistryDatabase> database(db ? new RegistryDatabase(db) : nullptr);
+  // Without memory for the record the connection is closed, never left behind.
+  std::unique_ptr<RegistryDatabase> database(db ? new (std::nothrow) RegistryDatabase(db) : nullptr);
+  if (db && !database) {
+    sqlite3_close_v2(db);
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
   if (result != SQLITE_OK) {
     *error = db ? Win32ErrorFromSqlite(result) : LONG{ERROR_NOT_ENOUGH_MEMORY};
     return nullptr;

@@ -85,29 +85,41 @@ class Notifier {
       std::lock_guard<std::mutex> guard(lock_);
       threadId_ = std::this_thread::get_id();
     }
-    std::vector<RegistryStore::ValueChange> changes;
     for (;;) {
-      std::vector<std::pair<std::uintptr_t, std::shared_ptr<Notification>>> open;
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (notifications_.empty()) {
-          threadRunning_ = false;
-          threadId_ = {};
-          return;
-        }
-        open.assign(notifications_.begin(), notifications_.end());
-      }
-      // One range read of the log's newest entries per notification.
       bool more = false;
-      for (auto& [id, notification] : open) {
-        if (RegistryStore::Instance().ValueChangesSince(notification->key, notification->valueName,
-                                                        notification->seen, kBatch, &changes) != ERROR_SUCCESS)
-          continue;
-        if (changes.size() == kBatch) more = true;
-        Report(id, *notification, changes);
+      try {
+        if (!PollOnce(&more)) return;
+      } catch (const std::bad_alloc&) {
+        // Without memory this round is skipped; the changes stay in the log.
+        more = false;
       }
       if (!more) std::this_thread::sleep_for(kPollInterval);
     }
+  }
+
+  // One round over the open notifications: false when none is left and the thread
+  // ends; *more when a batch was cut short.
+  bool PollOnce(bool* more) {
+    std::vector<std::pair<std::uintptr_t, std::shared_ptr<Notification>>> open;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (notifications_.empty()) {
+        threadRunning_ = false;
+        threadId_ = {};
+        return false;
+      }
+      open.assign(notifications_.begin(), notifications_.end());
+    }
+    // One range read of the log's newest entries per notification.
+    std::vector<RegistryStore::ValueChange> changes;
+    for (auto& [id, notification] : open) {
+      if (RegistryStore::Instance().ValueChangesSince(notification->key, notification->valueName, notification->seen,
+                                                      kBatch, &changes) != ERROR_SUCCESS)
+        continue;
+      if (changes.size() == kBatch) *more = true;
+      Report(id, *notification, changes);
+    }
+    return true;
   }
 
   void Report(std::uintptr_t id, Notification& notification, const std::vector<RegistryStore::ValueChange>& changes) {
@@ -118,14 +130,20 @@ class Notifier {
         running_ = id;
       }
       notification.seen = change.change;
+      // A close waiting for this callback is let go however the callback ends.
+      struct Finished {
+        Notifier* notifier;
+        ~Finished() {
+          {
+            std::lock_guard<std::mutex> guard(notifier->lock_);
+            notifier->running_ = 0;
+          }
+          notifier->callbackDone_.notify_all();
+        }
+      } finished{this};
       const BYTE* data = change.deleted ? nullptr : reinterpret_cast<const BYTE*>(change.data.data());
       notification.callback(reinterpret_cast<HREGNOTIFY>(id), notification.userData, data,
                             change.deleted ? 0 : static_cast<DWORD>(change.data.size()));
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        running_ = 0;
-      }
-      callbackDone_.notify_all();
     }
   }
 

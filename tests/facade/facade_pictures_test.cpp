@@ -1,0 +1,126 @@
+// The facade's whole picture fitted into a 480 by 800 screen, its fallbacks, and the
+// item queries' fallbacks with their log lines.
+#include "facade_fixture.h"
+
+namespace {
+
+using namespace facade_fixture;
+
+struct FitCase {
+  DWORD width, height;
+  int rotation, displayWidth, displayHeight;
+};
+
+TEST_F(FacadeTest, WholePicturesAreFittedIntoTheScreenOfTheirOrientation) {
+  ZAVVistorel& facade = NewFacade();
+  const FitCase cases[] = {
+      {2048, 1536, 270, 640, 480}, {1536, 2048, 0, 480, 640}, {1000, 1000, 270, 480, 480},
+      {1600, 400, 270, 800, 200},  {481, 800, 0, 480, 798},   {700, 100, 270, 700, 100},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    facade.m_ActualWidth = c.width;
+    facade.m_ActualHeight = c.height;
+    facade.FitFullImage();
+    EXPECT_EQ(facade.m_RotateToAlbum, c.rotation);
+    EXPECT_EQ(facade.m_DisplayWidthInAlbum, c.displayWidth);
+    EXPECT_EQ(facade.m_DisplayHeightInAlbum, c.displayHeight);
+  }
+}
+
+TEST_F(FacadeTest, TheWholePictureOfARealPhotoAndOfAnUndecodableItem) {
+  WritePhoto(0, 1024, 768);
+  WriteDeviceFile(PhotoPath(1), "not a picture");
+  WriteMediaList({PhotoPath(0) + u":0:0", PhotoPath(1) + u":0:0"});
+  ZAVVistorel& facade = NewFacade();
+  facade.Init(ZAVVistorel::kModeNone);
+
+  dravik::Image* image = facade.GetFullImage(0);
+  EXPECT_EQ(image, &facade.m_ResultImage);
+  EXPECT_GT(image->GetWidth(), 0);
+  EXPECT_EQ(facade.GetActualWidth(), 1024u);
+  EXPECT_EQ(facade.GetActualHeight(), 768u);
+  EXPECT_EQ(facade.GetRotateToAlbum(), 270);
+  EXPECT_EQ(facade.GetDisplayWidthInAlbum(), 640);
+  EXPECT_EQ(facade.GetDisplayHeightInAlbum(), 480);
+
+  image = facade.GetFullImage(1);
+  EXPECT_EQ(image->GetWidth(), 0);
+  EXPECT_EQ(Count(u"GetFullImageBitmap NG 1"), 1u);
+  EXPECT_EQ(facade.GetActualWidth(), 480u);
+  EXPECT_EQ(facade.GetActualHeight(), 800u);
+  EXPECT_EQ(facade.GetCropWidth(), 480);
+  EXPECT_EQ(facade.GetCropHeight(), 800);
+  EXPECT_EQ(facade.GetRotateToAlbum(), 0);
+  EXPECT_EQ(facade.GetDisplayWidthInAlbum(), 480);
+  EXPECT_EQ(facade.GetDisplayHeightInAlbum(), 800);
+  EXPECT_EQ(Count(u"GetFullImage 1 - 480,800  480,800  0  480,800"), 1u);
+
+  facade.GetFullImage(-1);
+  EXPECT_EQ(Count(u"GetFullImageBitmap NG -1"), 1u);
+}
+
+TEST_F(FacadeTest, ItemQueriesAndTheirFallbacks) {
+  WritePhoto(0);
+  WritePhoto(1);
+  WriteMediaList({PhotoPath(0) + u":640:480:\\pre\\zero.jpg", PhotoPath(1) + u":0:0"});
+  ZAVVistorel& facade = NewFacade();
+  // Before any list: the counts and fallbacks without a media list's items.
+  EXPECT_EQ(facade.GetImageCount(), 0u);
+  EXPECT_EQ(facade.IsImageBlank(), 0u);
+  facade.Init(ZAVVistorel::kModeNone);
+
+  EXPECT_EQ(facade.GetItemPropertyAsInt(0, 0), 640u);
+  EXPECT_EQ(facade.GetItemPropertyAsInt(1, 0), 480u);
+  EXPECT_EQ(std::u16string(facade.GetItemPropertyAsString(2, 0).GetString()), u"\\pre\\zero.jpg");
+  EXPECT_EQ(std::u16string(facade.GetItemPropertyAsString(0, 0).GetString()), u"");
+  EXPECT_EQ(Count(u"elog 0 .\\Vistorel 171"), 1u);
+  EXPECT_EQ(Count(u"elog 0 .\\Vistorel 172"), 1u);
+  EXPECT_EQ(facade.GetItemPropertyAsInt(2, 1), 0u);
+  EXPECT_EQ(Count(u"elog 2 .\\Vistorel 192"), 1u);
+  EXPECT_EQ(Count(u"elog 1 .\\Vistorel 193"), 1u);
+  EXPECT_EQ(std::u16string(facade.GetImageFilePath(5).GetString()), u"");
+  EXPECT_EQ(Count(u"elog 5 .\\Vistorel 223"), 1u);
+  EXPECT_EQ(facade.GetImageFileType(0), 0);
+  EXPECT_FALSE(facade.IsItemPlayable(0));
+  EXPECT_FALSE(facade.IsItemPlayable(7));
+  EXPECT_EQ(facade.GetEnableSlideshow(), 1u);
+  EXPECT_EQ(facade.IsImageCorrupt(-1), 0u);
+  EXPECT_EQ(Count(u"ImageProvider::IsImageCorrupt NG index: 4294967295/2"), 1u);
+
+  // Removal: an index equal to the count changes nothing; the last index goes.
+  facade.RemoveItem(2);
+  EXPECT_EQ(Count(u"elog .\\Vistorel 712"), 1u);
+  EXPECT_EQ(facade.GetImageCount(), 2u);
+  facade.RemoveItem(1);
+  EXPECT_EQ(facade.GetImageCount(), 1u);
+  EXPECT_EQ(std::u16string(facade.GetImageFilePath(0).GetString()), PhotoPath(0));
+  EXPECT_EQ(Count(u"ZAVVistorel::RemoveItem - "), 1u);
+
+  // A file that cannot be read leaves the actual size as it was.
+  facade.m_ActualWidth = 123;
+  dravik::Image* image = facade.LoadImageFromFile(u"\\missing.jpg");
+  EXPECT_EQ(image->GetWidth(), 0);
+  EXPECT_EQ(facade.GetActualWidth(), 123u);
+  image = facade.LoadImageFromFile(PhotoPath(0).c_str());
+  EXPECT_GT(image->GetWidth(), 0);
+  EXPECT_EQ(facade.GetActualWidth(), 64u);
+  EXPECT_EQ(facade.GetActualHeight(), 48u);
+}
+
+TEST_F(FacadeTest, WithoutAMediaListFile) {
+  ZAVVistorel& facade = NewFacade();
+  facade.Init(ZAVVistorel::kModeNone);
+  EXPECT_FALSE(facade.IsDBExists());
+  EXPECT_EQ(facade.GetImageCount(), 0u);
+  EXPECT_EQ(facade.GetThumbnailImage(0)->GetWidth(), 0);
+  EXPECT_EQ(Count(u"Reject illegal index ! 0"), 1u);
+  facade.RemoveItem(0);
+  EXPECT_EQ(Count(u"elog .\\Vistorel 712"), 1u);
+  DWORD type = 9, width = 0, height = 0, blank = 0;
+  EXPECT_EQ(facade.GetImage(0, &type, &width, &height, &blank), &facade.m_BlankImage);
+  EXPECT_EQ(type, 0u);
+  EXPECT_EQ(blank, 1u);
+}
+
+}  // namespace
