@@ -25,7 +25,7 @@ out=$(cd "$out" && pwd)
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >/dev/null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel --target parvelshell vistorel siblings_programs >/dev/null
+cmake --build build --parallel --target parvelshell vistorel >/dev/null
 
 export VISTOREL_DEBUG_OUTPUT="${VISTOREL_DEBUG_OUTPUT:-0}"
 exec build/host/shell/parvelshell scripts/album/album.lua "$folder" "$out"

@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace siblings {
+#include "host/siblings/ScanFolder.h"
 
-// Where the scanner looks: the REG_SZ value "scan_folder" of HKEY_LOCAL_MACHINE
-// "\Software\ZAV\ZAVAlbum", a device path; kDefaultScanFolder when it is not set.
-inline constexpr char16_t kScanFolderKey[] = u"\\Software\\ZAV\\ZAVAlbum";
-inline constexpr char16_t kScanFolderValue[] = u"scan_folder";
-inline constexpr char16_t kDefaultScanFolder[] = u"\\My Documents\\My Pictures";
+namespace siblings {
 
 // The folder to scan, from the setting.
 std::u16string ScanFolderSetting();

@@ -73,13 +73,28 @@ end
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
 
+-- Why the kit refused a file, from the error location it logged (its result number).
+local KIT_RESULTS = { [3] = "not a picture the album reads", [7] = "too large for the memory limit",
+  [8] = "picture too large", [9] = "damaged data", [10] = "file not found", [11] = "read error" }
+local function why_failed(path)
+  -- The decode of the file begins with its cache lookup; the kit's error location, when
+  -- there is one, follows before the next file's.
+  local _, start = shell.log_find(run_mark, "GetImageCache " .. path)
+  if start then
+    local line, at = shell.log_find(start + 1, ".\\caps\\Session")
+    local _, next_file = shell.log_find(start + 1, "GetImageCache ")
+    local number = line and (not next_file or at < next_file) and tonumber(line:match("elog (%-?%d+) "))
+    if number and KIT_RESULTS[number] then return KIT_RESULTS[number] end
+  end
+  return "could not be decoded"
+end
+
 local i = 0
 while i < album:GetImageCount() do
-  local path = album:GetImageFilePath(i)
-  local name = basename(path)
-  local kind = album:GetImageFileType(i)
+  -- The names from here on: a failed item leaves the list, and the next takes its index.
+  local paths = {}
+  for k = i, album:GetImageCount() - 1 do paths[#paths + 1] = album:GetImageFilePath(k) end
   local t_item = shell.now_ms()
-  local mark = shell.log_mark()
 
   album:SetCurrent(i)
   if finished[i] == nil then
@@ -96,29 +111,32 @@ while i < album:GetImageCount() do
     texture = album:GetThumbnailImage(i)
     from = "decoded at once"
   end
-
-  if album:GetImageCount() < count_before then
-    -- The item could not be decoded: the album dropped it, and the next item took
-    -- its place at this index.
-    local why = shell.log_find(mark, "CERR_") or shell.log_find(mark, " NG") or "no picture could be decoded"
+  local dropped = count_before - album:GetImageCount()
+  for k = 1, dropped do
+    local name, why = basename(paths[k]), why_failed(paths[k])
     failed = failed + 1
     failures[#failures + 1] = string.format("%s: %s", name, why)
     print(string.format("[%d] %s: skipped (%s)", i, name, why))
-    finished = {}
-  else
+  end
+  if dropped > 0 then finished = {} end
+
+  if texture:GetWidth() > 0 then
+    local name = basename(paths[dropped + 1])
     local stem = string.format("%03d-%s", i, safe_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
+    local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
     shell.write_image(texture, out_dir .. "/textures/" .. stem .. ".png")
-    local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from,
-      album:GetActualWidth(), album:GetActualHeight())
-    sheet:add(texture, string.format("#%d %dx%d", i, album:GetActualWidth(), album:GetActualHeight()), name)
+    sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name)
+    local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from, source_w, source_h)
 
-    if kind ~= 1 then
+    if album:GetImageFileType(i) ~= 1 then
+      -- The whole picture comes at its class's texture size; it is written at the size
+      -- the album shows it, so that it looks as it does on the phone.
       local full = album:GetFullImage(i)
+      local shown_w, shown_h = album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum()
       if full:GetWidth() > 0 then
-        shell.write_image(full, out_dir .. "/full/" .. stem .. ".png")
-        line = line .. string.format(", whole %dx%d turned %d shown %dx%d", full:GetWidth(), full:GetHeight(),
-          album:GetRotateToAlbum(), album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum())
+        shell.write_image(full, out_dir .. "/full/" .. stem .. ".png", shown_w, shown_h)
+        line = line .. string.format(", whole picture shown %dx%d turned %d", shown_w, shown_h, album:GetRotateToAlbum())
       else
         line = line .. ", no whole picture"
       end

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BitmapFont.h"
+#include "ImageResize.h"
 #include "host/dravik/Image.h"
 
 namespace shell {
@@ -17,28 +18,6 @@ constexpr int kLineHeight = kGlyphHeight + 3;
 
 void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Box averaging of `src` (w x h) into dst (dw x dh), per RGB565 channel.
-void Shrink(const dravik::Image& src, int dw, int dh, std::vector<std::uint16_t>& dst) {
-  const int w = src.GetWidth(), h = src.GetHeight();
-  dst.assign(static_cast<std::size_t>(dw) * dh, 0);
-  for (int y = 0; y < dh; ++y) {
-    const int y0 = y * h / dh, y1 = std::max(y0 + 1, (y + 1) * h / dh);
-    for (int x = 0; x < dw; ++x) {
-      const int x0 = x * w / dw, x1 = std::max(x0 + 1, (x + 1) * w / dw);
-      std::uint32_t r = 0, g = 0, b = 0, n = 0;
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx) {
-          const std::uint16_t p = src.GetPixel(sx, sy);
-          r += p >> 11;
-          g += (p >> 5) & 0x3F;
-          b += p & 0x1F;
-          ++n;
-        }
-      dst[static_cast<std::size_t>(y) * dw + x] = static_cast<std::uint16_t>(((r / n) << 11) | ((g / n) << 5) | (b / n));
-    }
-  }
 }
 
 }  // namespace
@@ -55,7 +34,9 @@ void ContactSheet::Add(const dravik::Image& picture, const std::string& firstLin
     const double scale = std::min(1.0, std::min(static_cast<double>(m_Box) / w, static_cast<double>(m_Box) / h));
     cell.width = std::max(1, static_cast<int>(w * scale));
     cell.height = std::max(1, static_cast<int>(h * scale));
-    Shrink(picture, cell.width, cell.height, cell.pixels);
+    dravik::Image fitted;
+    if (ResizeImage(picture, cell.width, cell.height, &fitted))
+      cell.pixels.assign(fitted.Pixels(), fitted.Pixels() + static_cast<std::size_t>(cell.width) * cell.height);
   }
   const std::size_t fits = static_cast<std::size_t>(CellWidth() - kPadding) / kGlyphAdvance;
   const std::string* lines[2] = {&firstLine, &secondLine};

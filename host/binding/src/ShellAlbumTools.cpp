@@ -42,15 +42,20 @@ class DebugOutputWatch {
     std::lock_guard<std::mutex> hold(m_Lock);
     return m_Next;
   }
-  // Lines from `mark` on that hold `text`: their count, and the first of them.
-  unsigned long long Count(unsigned long long mark, const std::string& text, std::string* first) {
+  // Lines from `mark` on that hold `text`: their count, and the first of them with its
+  // number.
+  unsigned long long Count(unsigned long long mark, const std::string& text, std::string* first,
+                           unsigned long long* firstNumber = nullptr) {
     std::lock_guard<std::mutex> hold(m_Lock);
     unsigned long long count = 0;
     const unsigned long long oldest = m_Next - m_Lines.size();
     for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
       const std::string& line = m_Lines[n - oldest];
       if (line.find(text) == std::string::npos) continue;
-      if (count++ == 0 && first) *first = line;
+      if (count++ == 0 && first) {
+        *first = line;
+        if (firstNumber) *firstNumber = n;
+      }
     }
     return count;
   }
@@ -109,12 +114,15 @@ int LogCount(lua_State* L) {
   return 1;
 }
 
-// log_find(mark, text): the first line since the mark that holds the text, or nil.
+// log_find(mark, text): the first line since the mark that holds the text and its
+// number (a mark for the lines after it), or nil.
 int LogFind(lua_State* L) {
   std::string first;
-  if (DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2), &first) == 0) return 0;
+  unsigned long long number = 0;
+  if (DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2), &first, &number) == 0) return 0;
   lua_pushlstring(L, first.data(), first.size());
-  return 1;
+  lua_pushnumber(L, static_cast<lua_Number>(number));
+  return 2;
 }
 
 constexpr const char* kSheetMetatable = "parvel.ContactSheet";

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "HostTypes.h"
+#include "ImageResize.h"
 #include "ShellAlbumTools.h"
 #include "host/binding/HostModule.h"
 #include "host/dravik/CThreadDispatcher.h"
@@ -56,10 +57,18 @@ bool EndsWith(const char* text, std::size_t length, const char* suffix) {
   return true;
 }
 
+// write_image(image, path[, width, height]): the image as a PNG file (a path ending
+// in ".png") or a BMP file, resampled to width x height when they are given.
 int WriteImage(lua_State* L) {
   auto* image = script::ReadObject<dravik::Image>(L, 1, HostType(kHostImage));
   std::size_t length = 0;
   const char* path = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+  dravik::Image resized;
+  if (image && lua_isnumber(L, 3) && lua_isnumber(L, 4)) {
+    image = shell::ResizeImage(*image, static_cast<int>(lua_tonumber(L, 3)), static_cast<int>(lua_tonumber(L, 4)), &resized)
+                ? &resized
+                : nullptr;
+  }
   bool written = false;
   if (image && path) written = EndsWith(path, length, ".png") ? image->WritePngFile(path) : image->WriteBmpFile(path);
   lua_pushboolean(L, written);

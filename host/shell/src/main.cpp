@@ -18,6 +18,7 @@
 #include <string>
 
 #include "UsageReport.h"
+#include "host/SiblingPrograms.h"
 #include "host/binding/HostModule.h"
 #include "host/call_environment.h"
 #include "host/dravik/CThreadDispatcher.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
   else
     std::fprintf(stderr, "parvelshell: no window of its own; services see none\n");
   application->SetHostWindow(window);
+  // The programs a service starts by device path ("\windows\Trawlix.exe").
+  if (!InstallSiblingPrograms()) std::fprintf(stderr, "parvelshell: the sibling programs are not below the root\n");
   host->SetService(u"ParvelApplication", application);
   host->SetService(u"ParvelStore", store);
   application->Release();

@@ -1,0 +1,77 @@
+#include "album_folder.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_images.h"
+#include "support/test_video.h"
+
+namespace e2e {
+namespace {
+
+using test_images::Bytes;
+using test_images::Image;
+using test_images::Rgb;
+
+// A sky-to-ground gradient with a sun: something a person recognises in a texture,
+// and that shows a wrong turn or crop at once.
+Image Scene(std::uint32_t width, std::uint32_t height, Rgb sun) {
+  return test_images::Filled(width, height, [=](std::uint32_t x, std::uint32_t y) {
+    const double dx = x - width * 0.7, dy = y - height * 0.3, r = std::min(width, height) * 0.15;
+    if (dx * dx + dy * dy < r * r) return sun;
+    const bool ground = y > height * 2 / 3;
+    const auto shade = static_cast<std::uint8_t>(255 * y / height);
+    return ground ? Rgb{40, static_cast<std::uint8_t>(120 + shade / 4), 40}
+                  : Rgb{static_cast<std::uint8_t>(shade / 2), static_cast<std::uint8_t>(100 + shade / 3), 230};
+  });
+}
+
+bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+const std::vector<AlbumFile>& AlbumFiles() {
+  static const std::vector<AlbumFile> files = {
+      {"01-baseline.jpg", true, false},      {"02-progressive.jpg", true, false}, {"03-turned.jpg", true, false},
+      {"04-picture.png", true, false},       {"05-picture.gif", true, false},     {"06-picture.bmp", true, false},
+      {"07-picture.tif", true, false},       {"08-clip.mp4", true, true},         {"09-damaged.jpg", false, false},
+      {"10-not-an-image.png", false, false},
+  };
+  return files;
+}
+
+bool WriteAlbumFolder(const std::string& folderPath) {
+  namespace ti = test_images;
+  const std::filesystem::path folder(folderPath);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const Rgb yellow{250, 220, 40};
+  // Stored landscape, shown portrait: Exif orientation 6 turns it a quarter clockwise.
+  const Bytes turned = ti::JpegWithExif(Scene(1600, 1200, Rgb{230, 60, 40}), ti::MakeExif(6));
+  Bytes damaged = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08};
+  for (int i = 0; i < 400; ++i) damaged.push_back(static_cast<std::uint8_t>(i * 37));
+  const std::string text = "Shopping list: bread, milk.\n";
+  const bool written =
+      WriteFile(folder / "01-baseline.jpg", ti::EncodeJpeg(Scene(1600, 1200, yellow))) &&
+      WriteFile(folder / "02-progressive.jpg",
+                ti::EncodeJpeg(Scene(1200, 1600, yellow), ti::With<ti::JpegOptions>([](auto& o) { o.progressive = true; }))) &&
+      WriteFile(folder / "03-turned.jpg", turned) &&
+      WriteFile(folder / "04-picture.png", ti::EncodePng(Scene(800, 600, Rgb{255, 255, 255}))) &&
+      WriteFile(folder / "05-picture.gif",
+                ti::EncodeGif(ti::Bands(640, 480, {ti::kRed, ti::kGreen, ti::kBlue, ti::kYellow, ti::kCyan}))) &&
+      WriteFile(folder / "06-picture.bmp", ti::EncodeBmp(Scene(640, 480, ti::kMagenta))) &&
+      WriteFile(folder / "07-picture.tif", ti::EncodeTiff(Scene(640, 480, ti::kCyan))) &&
+      WriteFile(folder / "09-damaged.jpg", damaged) &&
+      WriteFile(folder / "10-not-an-image.png", Bytes(text.begin(), text.end()));
+  return written && WriteTestVideo((folder / "08-clip.mp4").string(), 320, 240, 30, 15, [](int index, int x, int y) {
+           return TestRgb{static_cast<std::uint8_t>(index * 8), static_cast<std::uint8_t>(x * 255 / 320),
+                          static_cast<std::uint8_t>(y * 255 / 240)};
+         });
+}
+
+}  // namespace e2e
