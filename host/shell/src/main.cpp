@@ -23,6 +23,7 @@
 #include "host/call_environment.h"
 #include "host/dravik/CThreadDispatcher.h"
 #include "host/services/ShellServices.h"
+#include "platform/registry.h"
 #include "platform/windows.h"
 
 #ifndef PARVELSHELL_DEFAULT_SERVICE
@@ -119,6 +120,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parvelshell: cannot read the settings file %s\n", options.settings.c_str());
     return 2;
   }
+
+  // The album software's registry key, which the phone's firmware carries, before the
+  // library's logger reads its settings below it at load.
+  HKEY zav = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZAV", 0, nullptr, 0, 0, nullptr, &zav, nullptr) == ERROR_SUCCESS)
+    RegCloseKey(zav);
+  else
+    std::fprintf(stderr, "parvelshell: cannot make the registry key SOFTWARE\\ZAV; the service logs nothing\n");
 
   void* library = dlopen(options.service.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {

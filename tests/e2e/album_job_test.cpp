@@ -1,0 +1,250 @@
+// The main job end to end: the real shell program runs the album script kept in the
+// project over a folder of generated photos and videos, on a fresh root, with the
+// real scanner program, and writes pictures a person can look at.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "album_folder.h"
+#include "caps/caps.h"
+#include "engine/BitmapFile.h"
+#include "engine/ExifRotation.h"
+#include "engine/TextureClasses.h"
+#include "engine/TextureResolutions.h"
+#include "engine/WhiteFrame.h"
+#include "foundation/PanelQuery.h"
+#include "platform/wide.h"
+#include "platform/windows.h"
+#include "support/generous_wait.h"
+#include "support/temp_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint16_t> pixels;  // RGB565, top row first
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A PNG file as RGB565, each channel's top bits.
+Picture ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    picture.pixels.push_back(static_cast<std::uint16_t>((rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3));
+  return picture;
+}
+
+// The texture the kit itself renders for a photo, by the album's texture rules: the
+// Exif turn, the aspect class with its centred crop, the class's texture size and the
+// white frame.
+Picture KitTexture(const std::u16string& path) {
+  Picture picture;
+  CapsExif* exif = nullptr;
+  const DWORD rotation = ExifRotation(CapsExifOpenFromFile(path.c_str(), &exif), exif);
+  int32_t format = 0;
+  CapsSession* session = nullptr;
+  if (CapsFormatFromFileName(path.c_str(), &format) != CERR_OK ||
+      CapsSessionCreateFromFile(path.c_str(), format, &session) != CERR_OK)
+    return picture;
+  CapsSessionSetDecoderOption(session, 0);
+  int32_t width = 0, height = 0;
+  CapsSessionGetSourceSize(session, &width, &height);
+  if (rotation == 90 || rotation == 270) std::swap(width, height);
+  if (rotation != 0 && CapsRotationBegin(session) == CERR_OK) {
+    CapsRotationSet(session, rotation == 90 ? CAPS_ROTATE_90 : rotation == 180 ? CAPS_ROTATE_180 : CAPS_ROTATE_270);
+    CapsRotationEnd(session);
+  }
+  const float aspect = SourceAspect(width, height);
+  const AspectClass aspectClass = ClassifyAspect(aspect, DecodeTaskClassTable(IsPanelHVGA()));
+  if (aspectClass.needsCrop) {
+    const CropRect crop = ComputeCrop(width, height, aspectClass);
+    CapsCropAdd(session, crop.x, crop.y, crop.width, crop.height);
+  }
+  const TextureSize size = ComputeTextureSize(aspectClass, aspect, GetTextureResolutions());
+  const std::size_t stride = PixelRowBytes(size.width);
+  std::vector<BYTE> block(stride * size.height);
+  CapsBuffer buffer{static_cast<uint32_t>(block.size()), block.data()};
+  const CapsRawImage target{&buffer, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height),
+                            static_cast<int32_t>(stride), CAPS_COLOUR_RGB565};
+  const bool rendered = CapsSessionRenderToRawImage(session, &target, 1, nullptr) == CERR_OK;
+  CapsSessionDestroy(session);
+  if (!rendered) return picture;
+  DrawWhiteFrame(block.data(), size.width, size.height);
+  picture.width = static_cast<int>(size.width);
+  picture.height = static_cast<int>(size.height);
+  for (DWORD y = 0; y < size.height; ++y)
+    for (DWORD x = 0; x < size.width; ++x) {
+      std::uint16_t pixel;
+      std::memcpy(&pixel, &block[y * stride + 2 * x], 2);
+      picture.pixels.push_back(pixel);
+    }
+  return picture;
+}
+
+// The mean and the largest difference of two pictures, in 8-bit steps per channel.
+struct Difference {
+  double mean = 0;
+  int largest = 0;
+};
+Difference Compare(const Picture& a, const Picture& b) {
+  Difference difference;
+  const int shifts[3][2] = {{11, 31}, {5, 63}, {0, 31}};
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    for (const auto& [shift, top] : shifts) {
+      const int va = (a.pixels[i] >> shift & top) * 255 / top, vb = (b.pixels[i] >> shift & top) * 255 / top;
+      difference.mean += std::abs(va - vb);
+      difference.largest = std::max(difference.largest, std::abs(va - vb));
+    }
+  difference.mean /= 3.0 * std::max<std::size_t>(a.pixels.size(), 1);
+  return difference;
+}
+
+class AlbumJobTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    photos_ = fs::path(RootPath()) / "user" / "photos";
+    out_ = fs::path(RootPath()) / "user" / "album-out";
+  }
+
+  // Runs the shell on the album script, as scripts/run.sh does, on this test's root.
+  Outcome RunAlbum(const fs::path& folder) {
+    fs::create_directories(out_ / "textures");
+    fs::create_directories(out_ / "full");
+    const fs::path stdoutPath = fs::path(RootPath()) / "user" / "stdout.txt";
+    const fs::path stderrPath = fs::path(RootPath()) / "user" / "stderr.txt";
+    const std::string command = "VISTOREL_ROOT='" + RootPath() + "' VISTOREL_DEBUG_OUTPUT=0 timeout 300 '" +
+                                PARVELSHELL_PATH + "' '" + ALBUM_SCRIPT_PATH + "' '" + folder.string() + "' '" +
+                                out_.string() + "' >'" + stdoutPath.string() + "' 2>'" + stderrPath.string() + "'";
+    const int status = std::system(command.c_str());
+    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(stdoutPath), ReadText(stderrPath)};
+  }
+
+  // The device path the scanner lists for a file of the folder.
+  static std::u16string DevicePath(const std::string& name) {
+    return u"\\Album Folder\\" + platform::Utf8ToUtf16(name);
+  }
+
+  // The texture written for item `index`.
+  fs::path TextureFile(int index, const std::string& name) const {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%03d-", index);
+    return out_ / "textures" / (stem + name + ".png");
+  }
+
+  fs::path photos_;
+  fs::path out_;
+};
+
+TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
+  ASSERT_TRUE(e2e::WriteAlbumFolder(photos_.string()));
+  const Outcome first = RunAlbum(photos_);
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+
+  // The summary: every item, the two files without a picture named with their reason.
+  EXPECT_NE(first.out.find("items: 10, decoded: 8, failed: 2"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("09-damaged.jpg: skipped (damaged data)"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("10-not-an-image.png: skipped"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("image cache hits: 0"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("first texture after"), std::string::npos);
+
+  // Each texture is what the kit renders for that file, pixel for pixel (the video's
+  // comes from the thumbnailer: its size is checked).
+  int index = 0;
+  for (const e2e::AlbumFile& file : e2e::AlbumFiles()) {
+    if (!file.picture) continue;
+    const Picture written = ReadPng(TextureFile(index, file.name));
+    ASSERT_GT(written.width, 0) << file.name;
+    if (file.video) {
+      EXPECT_EQ(written.width, 256) << file.name;
+    } else {
+      const Picture kit = KitTexture(DevicePath(file.name));
+      ASSERT_EQ(written.width, kit.width) << file.name;
+      ASSERT_EQ(written.height, kit.height) << file.name;
+      const Difference difference = Compare(written, kit);
+      EXPECT_EQ(difference.largest, 0) << file.name << " mean " << difference.mean;
+      // The whole picture is written at the size the album shows it.
+      const std::regex shown(file.name + ": texture .* whole picture shown (\\d+)x(\\d+)");
+      std::smatch match;
+      ASSERT_TRUE(std::regex_search(first.out, match, shown)) << first.out;
+      char stem[16];
+      std::snprintf(stem, sizeof stem, "%03d-", index);
+      const Picture whole = ReadPng(out_ / "full" / (stem + file.name + ".png"));
+      EXPECT_EQ(whole.width, std::stoi(match[1])) << file.name;
+      EXPECT_EQ(whole.height, std::stoi(match[2])) << file.name;
+    }
+    ++index;
+  }
+  EXPECT_EQ(index, 8);
+
+  // Eight cells of 272 x 292 pixels in rows of six.
+  const Picture sheet = ReadPng(out_ / "contact-sheet.png");
+  EXPECT_EQ(sheet.width, 6 * 272);
+  EXPECT_EQ(sheet.height, 2 * 292);
+
+  // The facade closed the scanner through its window, and the service gave back every
+  // counted byte.
+  EXPECT_TRUE(GenerousWait([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
+  const std::regex counted("service counted bytes: (-?\\d+) at the start, (-?\\d+) at the end");
+  std::smatch bytes;
+  ASSERT_TRUE(std::regex_search(first.err, bytes, counted)) << first.err;
+  EXPECT_EQ(bytes[1], bytes[2]);
+
+  // A second run over the same folder is served from the shared image cache, and its
+  // textures, stored there as JPEG, stay close to the kit's.
+  const Outcome second = RunAlbum(photos_);
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_NE(second.out.find("items: 10, decoded: 8, failed: 2"), std::string::npos) << second.out;
+  std::smatch hits;
+  ASSERT_TRUE(std::regex_search(second.out, hits, std::regex("image cache hits: (\\d+) \\(served from the shared")))
+      << second.out;
+  EXPECT_GE(std::stoi(hits[1]), 8);
+  const Picture cached = ReadPng(TextureFile(0, "01-baseline.jpg"));
+  const Difference difference = Compare(cached, KitTexture(DevicePath("01-baseline.jpg")));
+  EXPECT_LT(difference.mean, 4.0);
+}
+
+TEST_F(AlbumJobTest, AnEmptyFolderGivesAnEmptyAlbum) {
+  fs::create_directories(photos_);
+  const Outcome outcome = RunAlbum(photos_);
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("items: 0, decoded: 0, failed: 0"), std::string::npos) << outcome.out;
+  EXPECT_FALSE(fs::exists(out_ / "contact-sheet.png"));
+}
+
+TEST_F(AlbumJobTest, AFolderThatDoesNotExistIsAnErrorWithItsName) {
+  const Outcome outcome = RunAlbum(photos_ / "missing");
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.err.find("missing is not a folder"), std::string::npos) << outcome.err;
+}
+
+}  // namespace
