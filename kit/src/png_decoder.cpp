@@ -98,9 +98,7 @@ CapsResult PngDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
     gridHeight_ = (height_ + gridStep_ - 1) / gridStep_;
   }
   gridRowBytes_ = std::size_t{gridWidth_} * channels_;
-  // Cells that no pass reaches (data cut short) stay black.
-  CapsResult result = interlaced_ ? pixels_.Allocate(budget_, gridRowBytes_ * gridHeight_, true)
-                                  : pixels_.Allocate(budget_, rowBytes_);
+  CapsResult result = pixels_.Allocate(budget_, interlaced_ ? gridRowBytes_ * gridHeight_ : rowBytes_);
   if (result == CERR_OK && interlaced_) result = passRow_.Allocate(budget_, rowBytes_);
   if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{gridWidth_} * 3);
   if (result != CERR_OK) return result;
@@ -178,6 +176,17 @@ CapsResult PngDecoder::ReadInterlacedRows() {
       nextRow_ = 0;
       continue;
     }
+    if (pass_ == 0) {
+      // Each row of the first pass clears the assembled rows down to the next one:
+      // cells that no later pass reaches (data cut short) stay black, and rows that
+      // the first pass never reached show the background.
+      std::uint64_t band = (std::uint64_t{nextRow_} * 8 + 8 + gridStep_ - 1) / gridStep_;
+      std::uint32_t end = band < gridHeight_ ? static_cast<std::uint32_t>(band) : gridHeight_;
+      if (end > clearedRows_) {
+        std::memset(pixels_.data() + gridRowBytes_ * clearedRows_, 0, gridRowBytes_ * (end - clearedRows_));
+        clearedRows_ = end;
+      }
+    }
     png_read_row(png_, passRow_.data(), nullptr);
     PlacePassRow(nextRow_++);
     pixels += columns;
@@ -193,7 +202,9 @@ CapsResult PngDecoder::ReadInterlacedRows() {
 void PngDecoder::EmitRows(RowReceiver& receiver, bool* finished) {
   for (std::uint32_t count = RowsPerStep(gridWidth_); count > 0; --count) {
     std::uint32_t y = nextRow_++;
-    if (!receiver.TakeRow(y, ToRgb(pixels_.data() + gridRowBytes_ * y)) || nextRow_ == gridHeight_) {
+    bool wanted = y < clearedRows_ ? receiver.TakeRow(y, ToRgb(pixels_.data() + gridRowBytes_ * y))
+                                   : receiver.TakeBackgroundRow(y);
+    if (!wanted || nextRow_ == gridHeight_) {
       phase_ = Phase::kFinished;
       *finished = true;
       break;

@@ -54,6 +54,7 @@ class PngDecoder final : public Decoder {
   std::uint32_t gridWidth_ = 0;     // size of the assembled picture
   std::uint32_t gridHeight_ = 0;
   std::size_t gridRowBytes_ = 0;
+  std::uint32_t clearedRows_ = 0;   // interlaced: assembled rows that the first pass reached
   BudgetArray<std::uint8_t> pixels_;  // one row, or the assembled interlaced picture
   BudgetArray<std::uint8_t> passRow_;  // interlaced: one row of a pass
   BudgetArray<std::uint8_t> rgb_;
