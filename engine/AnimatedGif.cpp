@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DebLog/DebLog.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 
@@ -110,16 +110,14 @@ bool IsAnimatedGif(LPCWSTR path) {
     CloseHandle(file);
     return false;
   }
-  auto* data = static_cast<BYTE*>(CountedAlloc(size));
+  const CountedBlock data = CountedBlock::Allocate(size);
   if (!data) {
     DEBLOG(u"elog %d %s %d", static_cast<int>(size), kSourceName, __LINE__);
     CloseHandle(file);
     return false;
   }
   DWORD bytesRead = 0;
-  if (!ReadFile(file, data, size, &bytesRead, nullptr)) bytesRead = 0;
+  if (!ReadFile(file, data.Get(), size, &bytesRead, nullptr)) bytesRead = 0;
   CloseHandle(file);
-  const bool animated = IsAnimatedGifData(data, bytesRead);
-  CountedFree(data);
-  return animated;
+  return IsAnimatedGifData(data.Get(), bytesRead);
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "DebLog/DebLog.h"
-#include "foundation/CountedAllocation.h"
 
 namespace {
 
@@ -49,26 +48,21 @@ void FillBitmapFile(BYTE* file, DWORD size, DWORD width, DWORD height, const BYT
 
 }  // namespace
 
-bool MakeAlbumBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** file, DWORD* fileSize) {
+CountedBlock AlbumBitmapFile(DWORD width, DWORD height, const BYTE* pixels) {
   const DWORD size = width == 0 || height == 0 ? kBitmapHeaderBytes : FileSizeOf(width, height);
-  BYTE* block = size ? static_cast<BYTE*>(CountedAlloc(size)) : nullptr;
-  if (!block) return false;
-  FillBitmapFile(block, size, width, height, pixels);
-  *file = block;
-  *fileSize = size;
-  return true;
+  CountedBlock file = size ? CountedBlock::Allocate(size) : CountedBlock();
+  if (file) FillBitmapFile(file.Get(), size, width, height, pixels);
+  return file;
 }
 
-bool MakeProviderBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** file, DWORD* fileSize) {
-  if (width == 0 || height == 0) return false;
+CountedBlock ProviderBitmapFile(DWORD width, DWORD height, const BYTE* pixels) {
+  if (width == 0 || height == 0) return CountedBlock();
   const DWORD size = FileSizeOf(width, height);
-  BYTE* block = size ? static_cast<BYTE*>(CountedAlloc(size)) : nullptr;
-  if (!block) {
+  CountedBlock file = size ? CountedBlock::Allocate(size) : CountedBlock();
+  if (!file) {
     DEBLOG(u"No Memory !!!");
-    return false;
+    return file;
   }
-  FillBitmapFile(block, size, width, height, pixels);
-  *file = block;
-  *fileSize = size;
-  return true;
+  FillBitmapFile(file.Get(), size, width, height, pixels);
+  return file;
 }

@@ -59,6 +59,18 @@ int FullImageDecodeTask::FinishTask() {
   return 1;
 }
 
+void FullImageDecodeTask::RunFor(DWORD deadline) {
+  if (m_State != kRunning) return;
+  m_Task.RunFor(deadline);
+  if (m_Task.m_RunState == QTask::kRunFinished) FinishTask();
+}
+
+void FullImageDecodeTask::RunToEnd() {
+  if (IsIdle() || m_State == kDone || m_State == kFailed) return;
+  m_Task.RunToEnd();
+  FinishTask();
+}
+
 void FullImageDecodeTask::CancelTask() {
   DEBLOG(u"FullImageDecodeTask CancelTask");
   m_Task.Reset();

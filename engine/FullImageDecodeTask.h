@@ -28,6 +28,12 @@ class FullImageDecodeTask {
   // Takes the outcome of the finished decode: sizes, display size, state.
   int FinishTask();
   void CancelTask();
+  // One slice of a running decode, ending at the tick count `deadline`; a decode that
+  // ends in it is finished (FinishTask).
+  void RunFor(DWORD deadline);
+  // A decode set up and neither done nor failed, run to its end on the calling thread
+  // and finished; done and failed stay as they are.
+  void RunToEnd();
 
   bool IsIdle() const { return m_State == kIdle; }
 

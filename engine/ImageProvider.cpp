@@ -32,6 +32,7 @@ DWORD ImageProvider::WindowSizeFor(DWORD buffers) {
 
 void ImageProvider::Init(IAlbumItemSource* itemSource, DecodeFinishedListener* listener,
                          CZAVVideoThumnail* thumbnailer, ShareImageCacher* cacher) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"ImageProvider::Init");
   m_ItemSource = itemSource;
   m_Listener = listener;
@@ -57,6 +58,7 @@ void ImageProvider::Init(IAlbumItemSource* itemSource, DecodeFinishedListener* l
 }
 
 void ImageProvider::Deinit() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"ImageProvider::Deinit");
   Stop(TRUE);
   CancelAllTasks();
@@ -85,12 +87,14 @@ void ImageProvider::ForgetPoolBuffers() {
 }
 
 void ImageProvider::CancelAllTasks() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"CancelAllTasks");
   m_MainTask.CancelTask();
   m_FullTask.CancelTask();
 }
 
 void ImageProvider::ResetItems() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (!m_ItemSource) return;
   CancelAllTasks();
   DWORD count = m_ItemSource->GetCount();
@@ -104,6 +108,7 @@ void ImageProvider::ResetItems() {
 }
 
 void ImageProvider::SetCurrentItem(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (MoveCurrentItem(index) && m_Activated) Resume();
 }
 
@@ -120,12 +125,14 @@ bool ImageProvider::MoveCurrentItem(DWORD index) {
 }
 
 void ImageProvider::Activate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_Activated = 1;
   DEBLOG(u"ImageProvider::Activate");
   Resume();
 }
 
 void ImageProvider::Deactivate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_Activated = 0;
   DEBLOG(u"ImageProvider::Deactivate");
   Pause(FALSE);
@@ -136,6 +143,7 @@ void ImageProvider::ResumeIfActivated() {
 }
 
 bool ImageProvider::IsImageCorrupt(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (index >= m_ItemCount) {
     DEBLOG(u"ImageProvider::IsImageCorrupt NG index: %u/%u", index, m_ItemCount);
     return false;
@@ -201,9 +209,8 @@ BOOL ImageProvider::Step() {
   while (!IsStopRequested()) {
     const DWORD current = m_CurrentItem.load();
     if (m_MainDoneIndex.load() != static_cast<LONG>(current)) {
-      if (QTask* task = m_MainTask.m_ActiveTask) {
-        task->RunFor(GetTickCount() + kMainSliceMs);
-        if (task->m_RunState == QTask::kRunFinished) m_MainTask.FinishTask();
+      if (m_MainTask.m_ActiveTask) {
+        m_MainTask.RunFor(GetTickCount() + kMainSliceMs);
       } else if (!m_MainTask.InitTask(MainDecodeTask::kChooseItem, m_Cacher) && m_CurrentItem.load() == current) {
         // A current item moved meanwhile by the UI thread is not marked done.
         m_MainDoneIndex = static_cast<LONG>(current);
@@ -234,9 +241,8 @@ void ImageProvider::StepFullImageTask() {
     if (m_FullTask.m_State == FullImageDecodeTask::kDone || m_FullTask.m_State == FullImageDecodeTask::kFailed) {
       m_FullDoneIndex = static_cast<LONG>(current);
       DEBLOG(u"Finish full image decode task for current. %d", static_cast<LONG>(current));
-    } else if (m_FullTask.m_State == FullImageDecodeTask::kRunning) {
-      m_FullTask.m_Task.RunFor(GetTickCount() + kFullSliceMs);
-      if (m_FullTask.m_Task.m_RunState == QTask::kRunFinished) m_FullTask.FinishTask();
+    } else {
+      m_FullTask.RunFor(GetTickCount() + kFullSliceMs);
     }
   } else if (ready) {
     m_FullTask.InitTask(current);

@@ -8,7 +8,8 @@
 // 3 ms slices. It pauses itself when the list is empty or both are done for the
 // current item, and checks for pause and stop requests between slices.
 //
-// Threads: every public operation runs on the UI thread. Slots, buffers and tasks carry
+// Threads: every public operation runs on the UI thread (checked in debug builds: the
+// first operation binds the scheduler to its thread). Slots, buffers and tasks carry
 // no lock: the UI thread changes them only while the decode thread is paused (waiting)
 // or not running, and reads a buffer without pausing only under the rule of its codes.
 // The current item and the done markers are atomic, since the UI thread moves the
@@ -23,6 +24,7 @@
 #include "engine/MainDecodeTask.h"
 #include "engine/MediaItem.h"
 #include "foundation/AcThread.h"
+#include "foundation/ThreadChecker.h"
 #include "platform/types.h"
 
 class CZAVVideoThumnail;
@@ -121,4 +123,5 @@ class ImageProvider : public AcThread {
   MainDecodeTask m_MainTask{this};
   FullImageDecodeTask m_FullTask{this};
   BYTE m_Activated = 1;
+  THREAD_CHECKER(m_UiThread);
 };

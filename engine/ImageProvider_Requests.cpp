@@ -6,7 +6,7 @@
 #include "engine/IAlbumItemSource.h"
 #include "engine/ImageProvider.h"
 #include "engine/ValidatedReadScope.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/clock.h"
 
 namespace {
@@ -36,11 +36,12 @@ bool BitmapOfBuffer(const DecodeBuffer& buffer, BYTE** bmp, DWORD* bmpSize, DWOR
 }  // namespace
 
 bool ImageProvider::MakeBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** bmp, DWORD* bmpSize) {
-  return MakeProviderBitmapFile(width, height, pixels, bmp, bmpSize);
+  return ProviderBitmapFile(width, height, pixels).HandOut(bmp, bmpSize);
 }
 
 bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                    DWORD* sourceHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD start = GetTickCount();
   DEBLOG(u"GetImageBitmap %u", index);
   if (index >= m_ItemCount) {
@@ -65,16 +66,14 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
     return false;
   }
 
-  BYTE* file = nullptr;
-  DWORD fileSize = 0;
-  bool made;
+  CountedBlock file;
   {
     // The decode thread may take the buffer over during the copy; the test below
     // throws such a copy away.
     ValidatedReadScope copyMayBeTorn;
-    made = MakeBitmapFile(width, height, buffer->m_Data, &file, &fileSize);
+    file = ProviderBitmapFile(width, height, buffer->m_Data);
   }
-  if (!made) {
+  if (!file) {
     PROVIDER_ELOG();
     return false;
   }
@@ -82,17 +81,15 @@ bool ImageProvider::GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWOR
   // index and index for a moment when a fill for index - 1 begins.
   if (!buffer->StillHoldsPictureOf(index) || m_Slots[index].Buffer() != buffer) {
     DEBLOG(u"Buffer end code invalid.");
-    CountedFree(file);
-    return false;
+    return false;  // the torn copy is freed with its owner
   }
   DEBLOG(u"GetImageBitmap %u", GetTickCount() - start);
-  *bmp = file;
-  *bmpSize = fileSize;
-  return true;
+  return file.HandOut(bmp, bmpSize);
 }
 
 bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                         DWORD* sourceHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (GetImageBitmap(index, bmp, bmpSize, sourceWidth, sourceHeight)) return true;
   if (index >= m_ItemCount) {
     PROVIDER_ELOG();
@@ -107,10 +104,9 @@ bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize,
   bool result = false;
   const DecodeBuffer* held = slot.Buffer();
   if (!held || !held->HoldsPictureOf(index)) {
-    if (!(m_MainTask.m_ActiveTask && m_MainTask.m_Index == index)) m_MainTask.InitTask(index, m_Cacher);
+    if (!m_MainTask.IsDecoding(index)) m_MainTask.InitTask(index, m_Cacher);
     const bool inTempBuffer = slot.Buffer() == m_TempBuffer;
-    if (QTask* task = m_MainTask.m_ActiveTask) task->RunToEnd();
-    m_MainTask.FinishTask();
+    m_MainTask.RunToEnd();
     // A decode that found no pool buffer ran in the temp buffer, which still holds the
     // picture while the decode thread is paused: hand it out rather than report an item
     // that decodes as a failure.
@@ -132,6 +128,7 @@ bool ImageProvider::ForceGetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize,
 
 bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth,
                                        DWORD* sourceHeight, DWORD* displayWidth, DWORD* displayHeight) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"GetFullImageBitmap %u", index);
   if (index >= m_ItemCount) {
     PROVIDER_ELOG();
@@ -142,10 +139,7 @@ bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, 
   const DWORD t1 = GetTickCount();
 
   if (m_FullTask.IsIdle() || m_FullTask.m_Index != index) m_FullTask.InitTask(index);
-  if (m_FullTask.m_State != FullImageDecodeTask::kDone && m_FullTask.m_State != FullImageDecodeTask::kFailed) {
-    if (m_FullTask.m_State == FullImageDecodeTask::kRunning) m_FullTask.m_Task.RunToEnd();
-    m_FullTask.FinishTask();
-  }
+  m_FullTask.RunToEnd();
   const bool done = m_FullTask.m_State == FullImageDecodeTask::kDone;
   bool made = false;
   if (done) {
@@ -162,16 +156,17 @@ bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, 
 }
 
 void ImageProvider::PreDecode() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (!m_ItemSource) return;
   const DWORD count = m_ItemSource->GetCount();
   for (DWORD i = 0; i < count && i < kPreDecodedItems; ++i) {
     m_MainTask.InitTask(i, m_Cacher);
-    if (QTask* task = m_MainTask.m_ActiveTask) task->RunToEnd();
-    m_MainTask.FinishTask();
+    m_MainTask.RunToEnd();
   }
 }
 
 void ImageProvider::CancelTasksDueToItemRemove(LONG index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"CancelTasksDueToItemRemove");
   if (m_MainTask.m_ActiveTask && static_cast<LONG>(m_MainTask.m_Index) >= index) {
     DEBLOG(u"Cancel main decode task.");
@@ -184,6 +179,7 @@ void ImageProvider::CancelTasksDueToItemRemove(LONG index) {
 }
 
 void ImageProvider::RemoveItem(DWORD index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (index >= m_ItemCount) return;
   DEBLOG(u"RemoveItem %u", index);
   CancelTasksDueToItemRemove(static_cast<LONG>(index));

@@ -110,6 +110,7 @@ void MainDecodeTask::SetUpTask(DecodeBuffer* buffer, MediaType type, ShareImageC
     if (usePreRendered) {
       CopyPath(m_ImageTask.m_PreRenderedPath, preRendered);
       m_ImageTask.m_Cacher = nullptr;  // a pre-rendered picture is neither looked up nor saved
+      m_ImageTask.m_OwnFileCacher = cacher;  // for the item's own file, when the picture does not fit
       m_ImageTask.m_CacheInfo.sourceWidth = listedWidth;
       m_ImageTask.m_CacheInfo.sourceHeight = listedHeight;
     } else {
@@ -162,6 +163,17 @@ int MainDecodeTask::FinishTask() {
   m_EndTick = GetTickCount();
   DEBLOG(u"FinishTask %u,%u", decodeTime, m_EndTick - m_StartTick);
   return 1;
+}
+
+void MainDecodeTask::RunFor(DWORD deadline) {
+  if (!m_ActiveTask) return;
+  m_ActiveTask->RunFor(deadline);
+  if (m_ActiveTask->m_RunState == QTask::kRunFinished) FinishTask();
+}
+
+void MainDecodeTask::RunToEnd() {
+  if (m_ActiveTask) m_ActiveTask->RunToEnd();
+  FinishTask();
 }
 
 void MainDecodeTask::CancelTask() {

@@ -30,6 +30,13 @@ class MainDecodeTask {
   bool InitTask(DWORD index, ShareImageCacher* cacher);
   // Records the finished decode in its slot and tells the listener about a window item.
   int FinishTask();
+  // One slice of the decode set up, ending at the tick count `deadline`; a decode that
+  // ends in it is finished (FinishTask). Nothing without one.
+  void RunFor(DWORD deadline);
+  // The decode set up, run to its end on the calling thread and finished.
+  void RunToEnd();
+  // Whether a decode of `index` is set up.
+  bool IsDecoding(DWORD index) const { return m_ActiveTask && m_Index == index; }
   // Abandons the decode: its slot returns to not decoded and gives its buffer back.
   void CancelTask();
 

@@ -76,11 +76,11 @@ class QTask {
   // not to be rendered, when it does not fit the external block (logged) or no block
   // of its own can be had.
   bool PrepareOutput(DWORD width, DWORD height);
-
- private:
   // True when the picture (rows rounded up to 4 bytes) fits the external output block;
   // always for a block the task allocates itself.
   bool OutputFits(DWORD width, DWORD height) const;
+
+ private:
   // Whether the picture of the cache entry in m_CacheInfo fits the output block; logs
   // when it does not.
   bool CachedPictureFits() const;

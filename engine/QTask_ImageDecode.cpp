@@ -34,6 +34,7 @@ void QTask_ImageDecode::Reset() {
   m_Class = AspectClass{1.0f, kClassLandscape, false, false};
   m_State = kStateFormat;
   m_FullImage = 0;
+  m_OwnFileCacher = nullptr;
   QTask::Reset();
 }
 
@@ -274,6 +275,7 @@ int QTask_ImageDecode::ChooseOutputSize() {
   } else if (PreRendered()) {
     m_CacheInfo.cachedWidth = static_cast<DWORD>(m_Session.sourceWidth);
     m_CacheInfo.cachedHeight = static_cast<DWORD>(m_Session.sourceHeight);
+    if (!OutputFits(m_CacheInfo.cachedWidth, m_CacheInfo.cachedHeight)) return DecodeOwnFileInstead();
   } else {
     const TextureSize size = ComputeTextureSize(m_Class, m_SourceAspect, GetTextureResolutions());
     m_CacheInfo.cachedWidth = size.width;
@@ -284,6 +286,24 @@ int QTask_ImageDecode::ChooseOutputSize() {
     return End(kResultFailed);
   }
   m_State = kStateStartRender;
+  return 1;
+}
+
+int QTask_ImageDecode::DecodeOwnFileInstead() {
+  DEBLOG(u"Pre-rendered picture %u x %u does not fit its block, decoding %s", m_CacheInfo.cachedWidth,
+         m_CacheInfo.cachedHeight, m_Path);
+  m_Session.Close();
+  CloseFile();
+  DropFileData();
+  m_PreRenderedPath[0] = 0;
+  m_Cacher = m_OwnFileCacher;
+  m_OwnFileCacher = nullptr;
+  // The listed sizes belonged to the pre-rendered picture; the file gives its own.
+  m_CacheInfo.sourceWidth = 0;
+  m_CacheInfo.sourceHeight = 0;
+  m_CacheInfo.cachedWidth = 0;
+  m_CacheInfo.cachedHeight = 0;
+  m_State = kStateFormat;
   return 1;
 }
 

@@ -15,7 +15,9 @@
 //   full image:   m_FullImage 1, no cacher; the crop is computed but not applied and
 //                 no frame is drawn
 // A picture that would not fit the external output block is never rendered into it:
-// an image cache entry that large counts as a miss, any other source fails the task.
+// an image cache entry that large counts as a miss; a pre-rendered picture that large
+// is passed over and the item's own file decoded in the normal way instead, with
+// m_OwnFileCacher as its image cache.
 #pragma once
 
 #include "caps/caps.h"
@@ -75,6 +77,9 @@ class QTask_ImageDecode : public QTask {
   CropRect m_Crop = {0, 0, 0, 0};
   CapsRawImage m_Target = {};
   CapsTask* m_Task = nullptr;
+  // Pre-rendered mode: the image cache of the normal decode of the item's own file
+  // that replaces a pre-rendered picture too large for the output block; not owned.
+  ShareImageCacher* m_OwnFileCacher = nullptr;
 
  private:
   // The class chosen in kStateClassAndCrop, for the texture size.
@@ -104,6 +109,8 @@ class QTask_ImageDecode : public QTask {
   int ApplyRotation();
   int ChooseClassAndCrop();
   int ChooseOutputSize();
+  // Leaves pre-rendered mode and starts over on the item's own file.
+  int DecodeOwnFileInstead();
   int StartRender();
   int StepRender();
   int EndRender();

@@ -1,7 +1,6 @@
 #include "engine/ShareImageCacher.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "DebLog/DebLog.h"
@@ -9,7 +8,7 @@
 #include "engine/ImageCacheEntry.h"
 #include "engine/caps/ErrorLocation.h"
 #include "engine/caps/Session.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -31,10 +30,6 @@ void CreateCacheFolder() {
   }
   CreateDirectoryW(kCacheFolder, nullptr);
 }
-
-struct CountedFreeDeleter {
-  void operator()(BYTE* block) const { CountedFree(block); }
-};
 
 }  // namespace
 
@@ -124,12 +119,12 @@ bool ShareImageCacher::GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime
   BYTE* block = nullptr;
   DWORD size = 0;
   const bool read = cache->GetCacheDirect(path, lastWriteTime, &block, &size);
-  std::unique_ptr<BYTE, CountedFreeDeleter> entry(block);  // freed on every path
+  const CountedBlock entry(block, size);  // freed on every path
   if (!read) {
     CODEC_LOG(kSource);
     return false;
   }
-  if (!ReadImageCacheEntry(entry.get(), size, info)) return false;
+  if (!ReadImageCacheEntry(entry.Get(), size, info)) return false;
   DEBLOG(u"GetImageCache %u", GetTickCount() - startTick);
   return true;
 }

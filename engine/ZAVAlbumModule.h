@@ -36,7 +36,7 @@ class CZAVAlbumModule : public IAlbumItemSource {
   static MediaType GetMediaType(LPCWSTR path);
 
   // A texture of the picture `path` as an in-memory BMP (counted; the caller frees it
-  // with CountedFree): from a JPEG's random-access index or Exif thumbnail, else the
+  // with CountedFree or takes it into a CountedBlock): from a JPEG's random-access index or Exif thumbnail, else the
   // image cache entry, else the whole file, which is then saved to the cache. Its
   // source size goes to m_SourceWidth and m_SourceHeight. False when no picture is built.
   bool GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
@@ -44,10 +44,11 @@ class CZAVAlbumModule : public IAlbumItemSource {
   // entry, else the system video thumbnailer's, which is then saved to the cache.
   bool GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
 
-  // Wraps a 16-bit pixel block into an in-memory BMP; a zero size gives a BMP without
-  // pixels. False, with the out values unset, when no block can be had.
+  // Wraps a 16-bit pixel block into an in-memory BMP, which the caller frees; a zero
+  // size gives a BMP without pixels. False, with the out values unset, when no block
+  // can be had.
   static bool MakeBitmapFile(DWORD width, DWORD height, const BYTE* pixels, BYTE** bitmapFile, DWORD* bitmapSize) {
-    return MakeAlbumBitmapFile(width, height, pixels, bitmapFile, bitmapSize);
+    return AlbumBitmapFile(width, height, pixels).HandOut(bitmapFile, bitmapSize);
   }
 
   MediaItemArray* m_MediaItems = nullptr;  // null when its allocation failed

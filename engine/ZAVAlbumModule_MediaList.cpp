@@ -16,7 +16,9 @@ constexpr DWORD kListMutexWaitMs = 5000;
 constexpr std::size_t kLineUnits = 780;
 
 // The fields of one line, split at ':' the way wcstok splits: a run of colons is one
-// separator, so an empty field lets the later ones move forward.
+// separator, so an empty field lets the later ones move forward. A width or height
+// that is not positive counts as absent (0): it is no size, and read back unsigned it
+// would be a huge one.
 struct MediaListLine {
   WCHAR* path = nullptr;
   LONG width = 0;
@@ -24,15 +26,20 @@ struct MediaListLine {
   LPCWSTR prerenderedPath = u"";
 };
 
+LONG SizeField(const WCHAR* text) {
+  const LONG value = _wtol(text);
+  return value > 0 ? value : 0;
+}
+
 MediaListLine SplitLine(WCHAR* line) {
   MediaListLine fields;
   WCHAR* context = nullptr;
   fields.path = wcstok(line, u":", &context);
   if (!fields.path) return fields;
   if (WCHAR* width = wcstok(nullptr, u":", &context)) {
-    fields.width = _wtol(width);
+    fields.width = SizeField(width);
     if (WCHAR* height = wcstok(nullptr, u":", &context)) {
-      fields.height = _wtol(height);
+      fields.height = SizeField(height);
       if (WCHAR* prerendered = wcstok(nullptr, u":", &context)) fields.prerenderedPath = prerendered;
     }
   }
@@ -62,8 +69,21 @@ int CZAVAlbumModule::LoadMediaList() {
 
   m_MediaItems->Clear();
   m_HasPhoto = 0;
+  bool restOfLineSkipped = false;
   WCHAR line[kLineUnits];
   while (file.ReadLine(line) != 0) {
+    // A line longer than the reader's limit is one item: its first part is read as
+    // every line is, the rest of it up to its line feed is no item and is passed
+    // over, logged once for the whole line.
+    if (file.ContinuesCutLine()) {
+      if (!restOfLineSkipped) {
+        DEBLOG(u"MediaList: line of more than %d units, the rest of it skipped",
+               static_cast<int>(BufferedFile::kLineLimit));
+        restOfLineSkipped = true;
+      }
+      continue;
+    }
+    restOfLineSkipped = false;
     const MediaListLine fields = SplitLine(line);
     if (!fields.path) continue;  // colons only
     LPCWSTR prerenderedPath = fields.prerenderedPath;

@@ -32,6 +32,11 @@ DWORD BufferedFile::ReadLine(WCHAR* destination) {
     m_LineBuffer = static_cast<WCHAR*>(CountedAlloc(kBufferUnits * sizeof(WCHAR)));
     if (!m_LineBuffer) return 0;
   }
+  m_Continues = false;
+  if (m_CutAtLimit) {
+    m_CutAtLimit = false;
+    m_Continues = !TakeFeedAfterCut();
+  }
   // Before the end of the file every scan starts with a full line's worth at hand.
   if (!m_EndOfFile && m_UnitsHeld - m_Position <= kLineLimit) Refill();
 
@@ -42,9 +47,13 @@ DWORD BufferedFile::ReadLine(WCHAR* destination) {
     if (unit == kByteOrderMark || unit == kCarriageReturn) continue;
     if (unit == kLineFeed) break;
     line[length++] = unit;
-    if (length == kLineLimit) break;
+    if (length == kLineLimit) {
+      m_CutAtLimit = true;
+      break;
+    }
   }
   line[length] = 0;
+  if (length == 0) m_Continues = false;  // the end of the file
 
   if (destination) {
     DWORD copied = 0;
@@ -55,6 +64,24 @@ DWORD BufferedFile::ReadLine(WCHAR* destination) {
     destination[copied] = 0;
   }
   return length;
+}
+
+bool BufferedFile::TakeFeedAfterCut() {
+  for (;;) {
+    if (m_Position == m_UnitsHeld) {
+      if (m_EndOfFile) return false;
+      Refill();
+      continue;
+    }
+    const WCHAR unit = m_LineBuffer[m_Position];
+    if (unit == kByteOrderMark || unit == kCarriageReturn) {
+      ++m_Position;
+      continue;
+    }
+    if (unit != kLineFeed) return false;
+    ++m_Position;
+    return true;
+  }
 }
 
 void BufferedFile::Refill() {

@@ -25,8 +25,14 @@ class BufferedFile {
   // Copies the next line, without its line feed, carriage returns and byte-order
   // marks, into `destination` (kDestinationUnits units, may be null), cut to fit
   // and terminated. Returns the line's length (0 to kLineLimit): 0 for an empty line
-  // and at the end of the file alike.
+  // and at the end of the file alike. A line longer than kLineLimit is cut there and
+  // its rest comes as the next line; a line feed right after such a cut ends the cut
+  // line, so a line of exactly kLineLimit units is followed by the next line, not by
+  // an empty one.
   DWORD ReadLine(WCHAR* destination);
+  // Whether the line the last ReadLine gave is the rest of a longer line cut at
+  // kLineLimit, not a line of its own.
+  bool ContinuesCutLine() const { return m_Continues; }
   // Bytes read straight from the file; 0 without a file or destination, or on error.
   DWORD Read(void* destination, DWORD bytes);
   // 1, or 0 when no file was open.
@@ -37,10 +43,15 @@ class BufferedFile {
 
  private:
   void Refill();
+  // After a line cut at the limit: takes a line feed that directly follows the cut
+  // (skipped units aside), which ends the cut line. True when there was one.
+  bool TakeFeedAfterCut();
 
   WCHAR* m_LineBuffer = nullptr;
   DWORD m_UnitsHeld = 0;
   DWORD m_Position = 0;
   BOOL m_EndOfFile = FALSE;
   HANDLE m_hFile = nullptr;
+  bool m_CutAtLimit = false;  // the last line ended at kLineLimit, not at a line feed
+  bool m_Continues = false;   // the last line is the rest of a cut one
 };

@@ -339,16 +339,41 @@ TEST_F(ImageDecodeTest, PreRenderedPictureIsRenderedAtItsOwnSizeWithoutFrame) {
   EXPECT_EQ(Count(u"Load from cache file. \\Application Data\\ZAV\\ZAV ALBUM\\thumb.jpg"), 1u);
 }
 
-TEST_F(ImageDecodeTest, PreRenderedPictureTooLargeForTheBlockIsRefused) {
+// The pre-rendered picture cannot be rendered into the decode buffer; the item's own
+// file is decoded in the normal way instead, with the image cache of that decode.
+TEST_F(ImageDecodeTest, PreRenderedPictureTooLargeForTheBlockGivesWayToTheItemsOwnFile) {
   WriteDeviceFile(kPreRendered, PatternJpeg(600, 600));
+  WriteDeviceFile(kPhoto, PatternJpeg(640, 480));
   SetUpTask(kPhoto, nullptr);
+  std::char_traits<char16_t>::copy(task_.m_PreRenderedPath, kPreRendered, std::size(kPreRendered));
+  task_.m_CacheInfo.sourceWidth = 600;
+  task_.m_CacheInfo.sourceHeight = 600;
+  task_.m_OwnFileCacher = &cacher_;
+  const std::vector<DWORD> states = RunStepByStep();
+  ASSERT_EQ(task_.m_Result, QTask::kResultDone);
+  EXPECT_TRUE(Visited(states, QTask_ImageDecode::kStateCacheLookup));
+  EXPECT_TRUE(Visited(states, QTask_ImageDecode::kStateOrientation));
+  EXPECT_EQ(task_.m_CacheInfo.sourceWidth, 640u) << "the file's own size, not the listed one";
+  EXPECT_EQ(task_.m_CacheInfo.sourceHeight, 480u);
+  EXPECT_EQ(task_.m_CacheInfo.cachedWidth, 256u);
+  EXPECT_EQ(task_.m_CacheInfo.cachedHeight, 256u);
+  EXPECT_EQ(PixelAt(128, 0), 0xFFFF) << "the white frame of a normal decode";
+  EXPECT_TRUE(std::all_of(block_.begin() + 256 * 256 * 2, block_.end(), [](BYTE b) { return b == kUntouched; }))
+      << "nothing written past the texture";
+  EXPECT_EQ(Count(u"Pre-rendered picture 600 x 600 does not fit its block, decoding \\My Documents\\photo.jpg"),
+            1u);
+  EXPECT_EQ(Count(u"SaveImageCache \\My Documents\\photo.jpg"), 1u);
+}
+
+TEST_F(ImageDecodeTest, PreRenderedPictureTooLargeForTheBlockFailsWhenTheOwnFileDoesNotDecode) {
+  WriteDeviceFile(kPreRendered, PatternJpeg(600, 600));
+  SetUpTask(kPhoto, nullptr);  // no file at kPhoto
   std::char_traits<char16_t>::copy(task_.m_PreRenderedPath, kPreRendered, std::size(kPreRendered));
   task_.m_CacheInfo.sourceWidth = 600;
   task_.m_CacheInfo.sourceHeight = 600;
   task_.RunToEnd();
   EXPECT_EQ(task_.m_Result, QTask::kResultFailed);
   EXPECT_TRUE(BlockUntouched());
-  EXPECT_EQ(Count(u"Picture 600 x 600 does not fit its block."), 1u);
 }
 
 TEST_F(ImageDecodeTest, OutputBlockOfItsOwnIsAllocatedToThePictureSize) {

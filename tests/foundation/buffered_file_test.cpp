@@ -77,6 +77,14 @@ TEST_F(BufferedFileTest, SplitsLinesAsTheDeviceDid) {
       {"NUL counts but ends the copy", Utf16LeBytes(std::u16string(u"ab\0cd\n", 6)), {{5, u"ab"}, {0, u""}}},
       {"long line cut at 1023, copy at 779", Utf16LeBytes(longLine + u"\nx\n"),
        {{1023, longLine.substr(0, 779)}, {477, longLine.substr(1023, 477)}, {1, u"x"}, {0, u""}}},
+      {"line of exactly 1023 units, then its line feed", Utf16LeBytes(Letters(1023) + u"\nnext\n"),
+       {{1023, Letters(779)}, {4, u"next"}, {0, u""}}},
+      {"line of exactly 1023 units, then CR LF", Utf16LeBytes(Letters(1023) + u"\r\nnext\n"),
+       {{1023, Letters(779)}, {4, u"next"}, {0, u""}}},
+      {"skipped units between the cut and its line feed, past a refill",
+       Utf16LeBytes(Letters(1023) + std::u16string(5000, u'\r') + u"\nnext\n"),
+       {{1023, Letters(779)}, {4, u"next"}, {0, u""}}},
+      {"last line of exactly 1023 units", Utf16LeBytes(Letters(1023)), {{1023, Letters(779)}, {0, u""}}},
       {"empty file", "", {{0, u""}}},
   };
   for (const SplitCase& c : cases) {
@@ -84,6 +92,19 @@ TEST_F(BufferedFileTest, SplitsLinesAsTheDeviceDid) {
     BufferedFile file;
     ASSERT_TRUE(file.Open(kPath)) << c.name;
     ExpectLines(ReadAll(file, c.lines.size() + 1), c.lines, c.name);
+  }
+}
+
+TEST_F(BufferedFileTest, TellsTheRestOfACutLineFromALineOfItsOwn) {
+  // 2500 units: cut twice; then a line of exactly the limit; then a short one.
+  WriteDeviceFile(kPath, Utf16LeBytes(Letters(2500) + u"\r\n" + Letters(1023) + u"\nx\n"));
+  BufferedFile file;
+  ASSERT_TRUE(file.Open(kPath));
+  const std::pair<DWORD, bool> expected[] = {{1023, false}, {1023, true}, {454, true},
+                                             {1023, false}, {1, false},   {0, false}};
+  for (const auto& [length, continues] : expected) {
+    EXPECT_EQ(file.ReadLine(nullptr), length);
+    EXPECT_EQ(file.ContinuesCutLine(), continues) << "line of " << length;
   }
 }
 

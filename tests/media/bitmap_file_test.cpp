@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/BitmapFile.h"
+#include "engine/ImageProvider.h"
+#include "engine/ZAVAlbumModule.h"
 #include "engine/WhiteFrame.h"
 #include "foundation/CountedAllocation.h"
 #include "support/logged_test.h"
@@ -65,7 +67,7 @@ TEST_P(BitmapFileTest, TheBlockIsCountedUntilTheCallerFreesIt) {
   EXPECT_EQ(UsedSize.load(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builders, BitmapFileTest, ::testing::Values(&MakeAlbumBitmapFile, &MakeProviderBitmapFile),
+INSTANTIATE_TEST_SUITE_P(Builders, BitmapFileTest, ::testing::Values(&CZAVAlbumModule::MakeBitmapFile, &ImageProvider::MakeBitmapFile),
                          [](const auto& info) { return info.index == 0 ? "Album" : "Provider"; });
 
 class BitmapEdgeTest : public LoggedTest {};
@@ -74,7 +76,7 @@ TEST_F(BitmapEdgeTest, TheAlbumBuilderTakesAnEmptyPictureAsAHeaderAlone) {
   for (auto [width, height] : {std::pair<DWORD, DWORD>{16, 0}, {0, 16}}) {
     BYTE* file = nullptr;
     DWORD size = 0;
-    ASSERT_TRUE(MakeAlbumBitmapFile(width, height, nullptr, &file, &size));
+    ASSERT_TRUE(CZAVAlbumModule::MakeBitmapFile(width, height, nullptr, &file, &size));
     EXPECT_EQ(size, 66u);
     EXPECT_EQ(Dword(file + 2), 66u);
     EXPECT_EQ(Dword(file + 34), 0u);
@@ -86,8 +88,8 @@ TEST_F(BitmapEdgeTest, TheProviderBuilderRefusesAnEmptyPictureBeforeAllocating) 
   BYTE* file = reinterpret_cast<BYTE*>(1);
   DWORD size = 7;
   host::testing::FailNthAllocation(1);  // an allocation would fail and log
-  EXPECT_FALSE(MakeProviderBitmapFile(16, 0, nullptr, &file, &size));
-  EXPECT_FALSE(MakeProviderBitmapFile(0, 16, nullptr, &file, &size));
+  EXPECT_FALSE(ImageProvider::MakeBitmapFile(16, 0, nullptr, &file, &size));
+  EXPECT_FALSE(ImageProvider::MakeBitmapFile(0, 16, nullptr, &file, &size));
   host::testing::FailNthAllocation(0);
   EXPECT_EQ(file, reinterpret_cast<BYTE*>(1));
   EXPECT_EQ(size, 7u);
@@ -96,7 +98,7 @@ TEST_F(BitmapEdgeTest, TheProviderBuilderRefusesAnEmptyPictureBeforeAllocating) 
 
 TEST_F(BitmapEdgeTest, NoBlockIsFalseWithTheOutValuesUntouched) {
   std::vector<BYTE> pixels = Pixels(8, 8);
-  for (Builder builder : {&MakeAlbumBitmapFile, &MakeProviderBitmapFile}) {
+  for (Builder builder : {&CZAVAlbumModule::MakeBitmapFile, &ImageProvider::MakeBitmapFile}) {
     BYTE* file = reinterpret_cast<BYTE*>(1);
     DWORD size = 7;
     host::testing::FailNthAllocation(1);

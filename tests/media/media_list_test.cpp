@@ -11,7 +11,7 @@
 #include "platform/handles.h"
 #include "platform/named_mutex.h"
 #include "platform/wide.h"
-#include "support/temp_root.h"
+#include "support/logged_test.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct ListCase {
   DWORD hasPhoto;
 };
 
-class MediaListTest : public TempRootTest {
+class MediaListTest : public LoggedTest {
  protected:
   void WriteList(std::u16string_view text) { WriteDeviceFile(kListPath, "\xFF\xFE" + Utf16LeBytes(text)); }
 
@@ -69,6 +69,9 @@ std::vector<ListCase> ListCases() {
   const std::u16string path260 = u"\\" + Units(255, u'p') + u".jpg";
   const std::u16string pre259 = u"\\" + Units(254, u'r') + u".bmp";
   const std::u16string pre260 = u"\\" + Units(255, u'r') + u".bmp";
+  // An item line padded to exactly the reader's 1023 units by a fifth field, which is not read.
+  std::u16string exact1023 = u"\\p\\b.jpg:640:480:\\pre\\b.bmp:";
+  exact1023 += Units(1023 - exact1023.size(), u'z');
   return {
       {"empty file", u"", {}, 0},
       {"first line empty", u"\r\n\\p\\a.jpg\r\n", {}, 0},
@@ -79,8 +82,18 @@ std::vector<ListCase> ListCases() {
       {"an empty field lets the later ones move forward", u"\\p\\a.jpg::480:\\pre\\a.bmp\r\n",
        {{u"\\p\\a.jpg", 480, 0, u"", kMediaImage, 0}}, 1},
       {"colons at the start are skipped", u"::\\p\\a.jpg:5:6\n", {{u"\\p\\a.jpg", 5, 6, u"", kMediaImage, 0}}, 1},
-      {"numbers read as _wtol reads them", u"\\p\\a.jpg: -12:+7x:z\n\\p\\b.jpg:12abc:x\n",
-       {{u"\\p\\a.jpg", -12, 7, u"z", kMediaImage, 0}, {u"\\p\\b.jpg", 12, 0, u"", kMediaImage, 0}}, 1},
+      {"numbers read as _wtol reads them", u"\\p\\a.jpg: 12:+7x:z\n\\p\\b.jpg:12abc:x\n",
+       {{u"\\p\\a.jpg", 12, 7, u"z", kMediaImage, 0}, {u"\\p\\b.jpg", 12, 0, u"", kMediaImage, 0}}, 1},
+      {"sizes that are not positive count as absent", u"\\p\\a.jpg:-640:-480:\\pre\\a.bmp\n\\p\\b.jpg:0:- 5\n",
+       {{u"\\p\\a.jpg", 0, 0, u"\\pre\\a.bmp", kMediaImage, 0}, {u"\\p\\b.jpg", 0, 0, u"", kMediaImage, 0}}, 1},
+      {"a line of exactly 1023 units is followed by the next line", u"\\p\\a.jpg\n" + exact1023 + u"\r\n\\p\\c.jpg\n",
+       {{u"\\p\\a.jpg", 0, 0, u"", kMediaImage, 0},
+        {u"\\p\\b.jpg", 640, 480, u"\\pre\\b.bmp", kMediaImage, 0},
+        {u"\\p\\c.jpg", 0, 0, u"", kMediaImage, 0}},
+       1},
+      {"the rest of a longer line is no item", exact1023 + u":\\p\\tail.jpg:3:4\n\\p\\c.jpg\n",
+       {{u"\\p\\b.jpg", 640, 480, u"\\pre\\b.bmp", kMediaImage, 0}, {u"\\p\\c.jpg", 0, 0, u"", kMediaImage, 0}},
+       1},
       {"a fifth field is not read", u"\\p\\a.jpg:1:2:\\pre\\a.bmp:extra\n",
        {{u"\\p\\a.jpg", 1, 2, u"\\pre\\a.bmp", kMediaImage, 0}}, 1},
       {"a line of colons is skipped", u"\\p\\a.jpg\n:::\n\\p\\b.png\n",
@@ -117,6 +130,19 @@ TEST_F(MediaListTest, LinesAndTheItemsTheyGive) {
     EXPECT_EQ(module.m_HasPhoto, c.hasPhoto) << c.name;
     EXPECT_EQ(module.GetCount(), c.items.size()) << c.name;
   }
+}
+
+TEST_F(MediaListTest, AnOverLongLineIsOneSkippedLineLoggedOnce) {
+  WriteList(u"\\p\\a.jpg\n" + Units(200000, u'x') + u"\n\\p\\c.jpg\n");
+  CZAVAlbumModule module;
+  ASSERT_EQ(module.LoadMediaList(), 1);
+  ExpectItems(module,
+              {{u"\\p\\a.jpg", 0, 0, u"", kMediaImage, 0}, {u"\\p\\c.jpg", 0, 0, u"", kMediaImage, 0}},
+              "around the long line");
+  // Its first part names no file that fits a path; the rest is passed over.
+  EXPECT_EQ(Count(u"MediaList: path of 779 units is too long"), 1u);
+  EXPECT_EQ(Count(u"MediaList: line of more than 1023 units, the rest of it skipped"), 1u);
+  EXPECT_EQ(Count(u"MediaList:"), 2u);
 }
 
 TEST_F(MediaListTest, GifItemsArePlayableWhenTheProbeFindsTwoImages) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "scheduler/scheduler_fixture.h"
@@ -92,6 +94,62 @@ TEST_F(DecodeOrderTest, FailedItemsAreReportedAndSkippedAndTheFarthestOutsideIte
   EXPECT_TRUE(provider_.IsImageCorrupt(3));
   EXPECT_FALSE(provider_.IsImageCorrupt(30));
   EXPECT_TRUE(capture_.Contains(u"ImageProvider::IsImageCorrupt NG index: 30/30"));
+}
+
+// The scheduler's own account of a small run: one set-up and one finish a decode, the
+// outcome of each, the temp buffer taken and given back, and the end of the work.
+TEST_F(DecodeOrderTest, ASmallRunWithABrokenItemLogsEachDecodeAndItsOutcome) {
+  for (DWORD k = 0; k < 16; ++k) k == 14 ? AddBrokenItem(k) : AddItem(k);
+  InitAndReset();
+  RunAround(0);
+
+  // The text of every line after the logger's bracketed prefix.
+  std::vector<std::string> texts;
+  for (std::string line : capture_.Utf8Lines()) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    texts.push_back(line.substr(line.rfind(']') + 1));
+  }
+  auto count = [&texts](const std::regex& pattern) {
+    return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return std::regex_match(t, pattern); });
+  };
+  const std::regex finish(R"(FinishTask (\d+),(\d+))");
+  EXPECT_EQ(count(std::regex("Sensitive Buffers Count = 13")), 1);
+  EXPECT_EQ(count(std::regex("ImageProvider itemsCount 16")), 1);
+  EXPECT_EQ(count(std::regex("InitTask -1")), 17) << "16 decodes and the search that finds none";
+  EXPECT_EQ(count(std::regex("Range 0 0 12")), 17);
+  EXPECT_EQ(count(std::regex("Decode OK  64,48  256,256")), 15);
+  EXPECT_EQ(count(std::regex("Decode NG")), 1);
+  EXPECT_EQ(count(finish), 16);
+  // The window's thirteen pictures hold every pool buffer: the three items outside it,
+  // the broken one among them, are decoded in the temp buffer.
+  EXPECT_EQ(count(std::regex("Use temp buffer\\.")), 3);
+  EXPECT_EQ(count(std::regex("Give back temp buffer\\.")), 3);
+  EXPECT_EQ(count(std::regex("No item need to decode\\.")), 1);
+  EXPECT_EQ(count(std::regex("Finish main decode task for current\\. 0")), 1);
+  EXPECT_EQ(count(std::regex("FullImageDecodeTask InitTask 0 \\\\photos\\\\item00\\.jpg")), 1);
+  EXPECT_EQ(count(std::regex("Finish full image decode task for current\\. 0")), 1);
+  EXPECT_EQ(count(std::regex("Finish all decode task for current\\.")), 1);
+  EXPECT_EQ(count(std::regex("Fetal! Item not match\\.|CancelTask")), 0);
+
+  // The broken item's decode: set up, failed, finished with no decode time.
+  const auto setUp = std::find(texts.begin(), texts.end(), "14 \\photos\\item14.jpg  0");
+  ASSERT_NE(setUp, texts.end());
+  const auto outcome = std::find_if(setUp, texts.end(), [](const std::string& t) {
+    return t == "Decode NG" || t.starts_with("Decode OK");
+  });
+  ASSERT_NE(outcome, texts.end());
+  EXPECT_EQ(*outcome, "Decode NG");
+  const auto finished = std::find_if(outcome, texts.end(), [&](const std::string& t) { return std::regex_match(t, finish); });
+  ASSERT_NE(finished, texts.end());
+  EXPECT_TRUE(finished->starts_with("FinishTask 0,")) << *finished;
+  // The temp buffer is given back by the finish of the same decode that took it.
+  const auto temp = std::find(texts.begin(), texts.end(), "Use temp buffer.");
+  ASSERT_NE(temp, texts.end());
+  const auto next = std::find_if(temp + 1, texts.end(), [&](const std::string& t) {
+    return t == "Give back temp buffer." || t.starts_with("InitTask");
+  });
+  ASSERT_NE(next, texts.end());
+  EXPECT_EQ(*next, "Give back temp buffer.");
 }
 
 TEST_F(DecodeOrderTest, EmptyListPausesTheThreadAtOnce) {

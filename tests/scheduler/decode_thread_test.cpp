@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,33 @@ class DecodeThreadTest : public SchedulerTest {
     }
   }
 
+  // Items 0 to count - 1, the ones in `large` large, the others small.
+  void MakeListWithLargeAt(DWORD count, std::initializer_list<DWORD> large) {
+    for (DWORD k = 0; k < count; ++k) {
+      const bool isLarge = std::find(large.begin(), large.end(), k) != large.end();
+      WriteDeviceFile(ItemPath(k), isLarge ? LargeJpeg() : ItemJpeg(k));
+      source_.Add(ItemPath(k));
+    }
+  }
+
+  // Every index from 0 to the item count - 1 holds the picture of its item: a small
+  // item's colour and size, or a large item's size.
+  void ExpectEveryPictureOf(const std::vector<DWORD>& itemAt, std::initializer_list<DWORD> large) {
+    for (DWORD index = 0; index < itemAt.size(); ++index) {
+      const DWORD item = itemAt[index];
+      const bool isLarge = std::find(large.begin(), large.end(), item) != large.end();
+      DWORD width = 0;
+      DWORD height = 0;
+      const Bitmap picture = BufferedPicture(index, &width, &height);
+      ASSERT_FALSE(picture.bytes.empty()) << "index " << index << " holds no picture";
+      if (!isLarge) {
+        EXPECT_TRUE(IsWholePictureIn(picture, ItemColour(item))) << "index " << index;
+      }
+      EXPECT_EQ(width, isLarge ? 4000u : 64u) << "index " << index;
+      EXPECT_EQ(height, isLarge ? 3000u : 48u) << "index " << index;
+    }
+  }
+
   std::size_t SetUpsOf(DWORD item) const {
     const std::vector<DWORD> setUps = DecodesSetUp();
     return static_cast<std::size_t>(std::count(setUps.begin(), setUps.end(), item));
@@ -52,6 +80,30 @@ class DecodeThreadTest : public SchedulerTest {
     provider_.Pause(TRUE);
     if (!Announced(item)) return true;
     provider_.Resume();  // it finished first: try the next large item
+    return false;
+  }
+
+  // Initialises the scheduler, starts the thread around `current` and pauses it during
+  // the decode of `item`. A decode that finished before the pause took effect is tried
+  // again from a fresh start.
+  bool StartAndPauseDuringDecodeOf(DWORD current, DWORD item) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::size_t setUps = SetUpsOf(item);
+      const std::size_t heard = listener_.Calls().size();
+      InitAndReset();
+      provider_.SetCurrentItem(current);
+      provider_.Start();
+      for (DWORD waited = 0; SetUpsOf(item) == setUps; ++waited) {
+        if (waited > kGenerousMs) return false;
+        Sleep(1);
+      }
+      provider_.Pause(TRUE);
+      const auto calls = listener_.Calls();
+      if (std::none_of(calls.begin() + heard, calls.end(), [item](const auto& call) { return call.first == item; })) {
+        return true;
+      }
+      provider_.Deinit();
+    }
     return false;
   }
 
@@ -127,6 +179,70 @@ TEST_F(DecodeThreadTest, ForcedRequestForAnotherItemCancelsTheRunningDecode) {
   ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
   EXPECT_EQ(SetUpsOf(item), 2u);
   EXPECT_EQ(SetUpsOf(4), 1u);
+}
+
+// The decode of the removed item is cancelled: left running, it would finish into the
+// slot of the item that moved into its place and give that item the removed one's sizes.
+TEST_F(DecodeThreadTest, RemovingTheItemBeingDecodedCancelsItsDecode) {
+  MakeListWithLargeAt(6, {1});
+  // Around item 2 the thread decodes 2, 3, then the large item 1.
+  ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 1)) << "no pause came during the large decode";
+
+  provider_.RemoveItem(1);
+  source_.Remove(1);
+  EXPECT_EQ(Count(u"Cancel main decode task."), 1u);
+  const std::size_t done = Count(u"Finish all decode task for current.");
+  provider_.Resume();
+  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  ExpectEveryPictureOf({0, 2, 3, 4, 5}, {});
+}
+
+// The decode of an item after the removed one is cancelled too: left running, its
+// buffer, moved down one slot with the item, would never be finished.
+TEST_F(DecodeThreadTest, RemovingAnItemBeforeTheOneBeingDecodedCancelsItsDecode) {
+  MakeListWithLargeAt(6, {3});
+  // Around item 2 the thread decodes 2, then the large item 3.
+  ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 3)) << "no pause came during the large decode";
+
+  provider_.RemoveItem(1);
+  source_.Remove(1);
+  EXPECT_EQ(Count(u"Cancel main decode task."), 1u);
+  const std::size_t done = Count(u"Finish all decode task for current.");
+  provider_.Resume();
+  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  ExpectEveryPictureOf({0, 2, 3, 4, 5}, {3});
+}
+
+// Deactivate pauses a working thread. A full picture requested while deactivated
+// leaves it paused; once activated, the request resumes it.
+TEST_F(DecodeThreadTest, DeactivatePausesTheThreadAndFullPictureRequestsResumeItOnlyWhileActivated) {
+  MakeListWithLargeAt(8, {0, 1, 2, 3});
+  InitAndReset();
+  provider_.Start();
+  for (DWORD waited = 0; SetUpsOf(0) == 0; ++waited) {
+    ASSERT_LT(waited, kGenerousMs) << "the thread did not start decoding";
+    Sleep(1);
+  }
+  provider_.Deactivate();
+  ASSERT_TRUE(WaitForLine(u"AcThread::_ThreadRunningFunction(paused)"));
+  EXPECT_EQ(Count(u"Finish all decode task for current."), 0u) << "paused only at the end of its work";
+
+  auto fullPicture = [this](DWORD index) {
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    DWORD sizes[4] = {};
+    const bool ok = provider_.GetFullImageBitmap(index, &block, &size, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+    if (ok) CountedFree(block);
+    return ok;
+  };
+  const std::size_t resumes = Count(u"AcThread::Resume()");
+  EXPECT_TRUE(fullPicture(0));
+  EXPECT_EQ(Count(u"AcThread::Resume()"), resumes) << "resumed while deactivated";
+
+  provider_.Activate();
+  EXPECT_EQ(Count(u"AcThread::Resume()"), resumes + 1);
+  EXPECT_TRUE(fullPicture(0));
+  EXPECT_EQ(Count(u"AcThread::Resume()"), resumes + 2) << "the request left an activated thread paused";
 }
 
 // Deactivated, the scheduler stays paused through a new current item and a forced

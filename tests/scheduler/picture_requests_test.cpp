@@ -128,13 +128,15 @@ TEST_F(PictureRequestsTest, PreDecodeDecodesAndAnnouncesTheFirstFourItems) {
 
 TEST_F(PictureRequestsTest, FirstItemsComeFromTheirPreRenderedPicturesAtTheirOwnSize) {
   constexpr char16_t kPreRendered[] = u"\\Application Data\\ZAV\\ZAV ALBUM\\thumb.jpg";
+  constexpr char16_t kTooLarge[] = u"\\Application Data\\ZAV\\ZAV ALBUM\\large.jpg";
   WriteDeviceFile(kPreRendered, ItemJpeg(40, 200, 100));
+  WriteDeviceFile(kTooLarge, ItemJpeg(41, 600, 480));  // more than a decode buffer holds
   for (DWORD k = 0; k < 6; ++k) {
     WriteDeviceFile(ItemPath(k), ItemJpeg(k));
     TestItemSource::Item item;
     item.path = ItemPath(k);
-    if (k == 0 || k == 5) {
-      item.preRendered = kPreRendered;
+    if (k == 0 || k == 5 || k == 1) {
+      item.preRendered = k == 1 ? kTooLarge : kPreRendered;
       item.width = 640;
       item.height = 480;
     }
@@ -150,6 +152,11 @@ TEST_F(PictureRequestsTest, FirstItemsComeFromTheirPreRenderedPicturesAtTheirOwn
   EXPECT_EQ(first.Height(), 100u);
   EXPECT_EQ(width, 640u) << "the source size is the one the list records";
   EXPECT_EQ(height, 480u);
+  // A pre-rendered picture too large for its buffer gives way to the item's own file.
+  EXPECT_TRUE(IsWholePictureIn(BufferedPicture(1, &width, &height), ItemColour(1)));
+  EXPECT_EQ(width, 64u);
+  EXPECT_EQ(height, 48u);
+  EXPECT_FALSE(provider_.IsImageCorrupt(1));
   bool ok = false;
   EXPECT_TRUE(IsWholePictureIn(Forced(5, &ok), ItemColour(5))) << "from item 5 on, the item's own file";
 }
