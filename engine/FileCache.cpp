@@ -1,5 +1,6 @@
 #include "engine/FileCache.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,28 @@ unsigned long long SlotOffset(DWORD slot, DWORD slotSize) {
   return sizeof(DWORD) + static_cast<unsigned long long>(slot) * slotSize;
 }
 
+// The byte of the marker that every user holds a shared lock on for its lifetime.
+OVERLAPPED MarkerByte() { return At(0); }
+
+bool LockMarker(HANDLE marker, DWORD flags) {
+  OVERLAPPED at = MarkerByte();
+  return LockFileEx(marker, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+void UnlockMarker(HANDLE marker) {
+  OVERLAPPED at = MarkerByte();
+  UnlockFileEx(marker, 0, 1, 0, &at);
+}
+
+// Opens the marker, sharing reading and writing with the other users but holding it
+// against deletion while open.
+HANDLE OpenMarker(DWORD disposition) {
+  return CreateFileW(kMarkerPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::atomic<void (*)()> g_afterAddHook{nullptr};
+
 // A file that is not there counts as deleted.
 bool DeleteIfPresent(LPCWSTR path) {
   if (DeleteFileW(path)) return true;
@@ -54,11 +77,14 @@ FileCache::FileCache()
       m_View(nullptr),
       m_MappedSize(kTableBytes),
       m_Initialised(0),
+      m_Marker(INVALID_HANDLE_VALUE),
       m_WriterMutex(CreateMutexW(nullptr, FALSE, kWriterMutexName)),
       m_TableMutex(CreateMutexW(nullptr, FALSE, kTableMutexName)),
       m_Manager(nullptr) {}
 
 FileCache::~FileCache() {
+  // No start decides while a user ends, so none sees a marker about to go.
+  const bool writerHeld = m_WriterMutex && WaitForSingleObject(m_WriterMutex, INFINITE) != WAIT_FAILED;
   if (m_Manager) {
     delete m_Manager;
     m_Manager = nullptr;
@@ -66,18 +92,64 @@ FileCache::~FileCache() {
     FlushViewOfFile(m_View, m_MappedSize);
     CloseMapping();
   }
-  if (m_MarkerPath[0] != 0) DeleteFileW(m_MarkerPath);
+  if (m_Marker != INVALID_HANDLE_VALUE) {
+    // Only the last user deletes the marker: it can take the lock alone.
+    UnlockMarker(m_Marker);
+    const bool lastUser = LockMarker(m_Marker, LOCKFILE_EXCLUSIVE_LOCK);
+    CloseHandle(m_Marker);
+    m_Marker = INVALID_HANDLE_VALUE;
+    if (lastUser) DeleteFileW(m_MarkerPath);
+  }
+  if (writerHeld) ReleaseMutex(m_WriterMutex);
   if (m_WriterMutex) CloseHandle(m_WriterMutex);
   if (m_TableMutex) CloseHandle(m_TableMutex);
 }
 
 bool FileCache::Init() {
   // Without both mutexes the cache cannot be shared safely; the files stay untouched.
-  if (!m_WriterMutex || !m_TableMutex) return false;
-  if (GetFileAttributesW(kMarkerPath) != INVALID_FILE_ATTRIBUTES) {
-    DEBLOG(u"Abnormal closed. Re-construct file cache");
-  } else if (InitFiles()) {
-    return true;
+  if (!m_WriterMutex || !m_TableMutex) {
+    DEBLOG(u"FileCache::Init : mutex %s missing, cache not started !",
+           m_WriterMutex ? kTableMutexName : kWriterMutexName);
+    return false;
+  }
+  // One start or end at a time decides what the marker means.
+  const DWORD wait = WaitForSingleObject(m_WriterMutex, INFINITE);
+  if (wait == WAIT_FAILED) {
+    DEBLOG(u"FileCache::Init : cannot take the writer mutex, Error : %d", GetLastError());
+    return false;
+  }
+  // A writer that died left at most a slot whose versions differ.
+  if (wait == WAIT_ABANDONED) DEBLOG(u"FileCache::Init : writer mutex abandoned by a writer that ended");
+  const bool started = Start();
+  ReleaseMutex(m_WriterMutex);
+  return started;
+}
+
+FileCache::MarkerState FileCache::ProbeMarker() {
+  HANDLE marker = OpenMarker(OPEN_EXISTING);
+  if (marker == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? MarkerState::kAbsent
+                                                                            : MarkerState::kLeftBehind;
+  }
+  // Every running user holds a shared lock on it: taken alone, nobody runs.
+  const bool alone = LockMarker(marker, LOCKFILE_EXCLUSIVE_LOCK);
+  if (alone) UnlockMarker(marker);
+  CloseHandle(marker);
+  return alone ? MarkerState::kLeftBehind : MarkerState::kInUse;
+}
+
+bool FileCache::Start() {
+  switch (ProbeMarker()) {
+    case MarkerState::kInUse:
+      // Users run on these files: share them, never delete them.
+      return InitFiles();
+    case MarkerState::kAbsent:
+      if (InitFiles()) return true;
+      break;
+    case MarkerState::kLeftBehind:
+      DEBLOG(u"Abnormal closed. Re-construct file cache");
+      break;
   }
   // Both files go; a running user holds them open and so keeps them.
   const bool dataDeleted = DeleteIfPresent(kDataPath);
@@ -112,8 +184,12 @@ bool FileCache::InitFiles() {
     m_DataFile = INVALID_HANDLE_VALUE;
     return false;
   }
-  HANDLE marker = CreateFileW(m_MarkerPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);  // a marker that cannot be made fails nothing
+  // The marker stays open, share-locked, for this user's lifetime; one that cannot
+  // be made or locked fails nothing.
+  m_Marker = OpenMarker(OPEN_ALWAYS);
+  if (m_Marker != INVALID_HANDLE_VALUE && !LockMarker(m_Marker, 0)) {
+    DEBLOG(u"FileCache::InitFiles : marker lock failed, Error : %d", GetLastError());
+  }
   m_Initialised = 1;
   return true;
 }
@@ -152,7 +228,6 @@ bool FileCache::InitMapping(bool reset) {
     return false;
   }
   const DWORD tableSize = GetFileSize(m_TableFile, nullptr);
-  // A table that existed before is never reset here.
   if (!tableExisted && (tableSize != kTableBytes || reset)) ResetTable(m_Manager->LastTime());
   m_Manager->Attach(m_View);
 
@@ -161,14 +236,22 @@ bool FileCache::InitMapping(bool reset) {
   if (recordedSlotSize != kSlotSize) {
     DEBLOG(u"[ZAVAlbum] Different SoltSize %d ,Record SoltSize %d.\n", kSlotSize, recordedSlotSize);
     usable = false;
-  } else if (!m_Manager->CheckTable()) {
-    usable = false;  // garbage counts or slots: rebuilt like a wrong slot size
+  } else if (!m_Manager->CheckHeader()) {
+    usable = false;  // garbage counts: rebuilt like a wrong slot size
   }
   if (!usable) {
     CloseMapping();
     ReleaseMutex(m_WriterMutex);
     return false;
   }
+  // A table kept from before names slot bytes that a data file without its code
+  // no longer holds; one whose entries are damaged is reset before anyone uses it.
+  LockTable();
+  if (reset && tableExisted && static_cast<const Table*>(m_View)->header.totalFileCount != 0) {
+    DEBLOG(u"FileCache - data file without its code, table reset !");
+    ResetTable(static_cast<const Table*>(m_View)->header.lastTime);
+  }
+  ReleaseMutex(m_TableMutex);
   if (reset) WriteVerifyCacheCode();
   ReleaseMutex(m_WriterMutex);
   return true;
@@ -193,9 +276,13 @@ void FileCache::ResetTable(const SYSTEMTIME& lastTime) {
 }
 
 void FileCache::LockTable() {
+  const SYSTEMTIME lastTime = static_cast<const Table*>(m_View)->header.lastTime;  // stamps go on rising
   if (WaitForSingleObject(m_TableMutex, INFINITE) == WAIT_ABANDONED) {
     DEBLOG(u"FileCache - table mutex abandoned, table reset !");
-    ResetTable(static_cast<const Table*>(m_View)->header.lastTime);  // stamps go on rising
+    ResetTable(lastTime);
+  } else if (!m_Manager->CheckTable()) {
+    DEBLOG(u"FileCache - table damaged, table reset !");
+    ResetTable(lastTime);
   }
 }
 
@@ -219,6 +306,8 @@ bool FileCache::Push(LPCWSTR path, const FILETIME& lastWriteTime, const BYTE* da
     ReleaseMutex(m_TableMutex);
     ReleaseMutex(m_WriterMutex);
     return false;
+  } else if (auto hook = g_afterAddHook.load()) {
+    hook();
   }
   DWORD version = 0;
   if (!m_Manager->WriteVersion(key.text, 0, &version)) DEBLOG(u"FileCache - Push() : Cant write version0 !\n");
@@ -261,21 +350,25 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   ReleaseMutex(m_TableMutex);
   if (!found) return false;
 
+  BYTE* made = nullptr;
   if (*block) {
     if (*size != recorded) {
       DEBLOG(u"FileCache - GetCacheDirect : Buffer size and Cache Size different !");
       return false;
     }
   } else {
-    auto* made = static_cast<BYTE*>(CountedAlloc(recorded));
+    made = static_cast<BYTE*>(CountedAlloc(recorded));
     if (!made) return false;
     std::memset(made, 0, recorded);
-    *block = made;
-    *size = recorded;
   }
-  if (!LoadOneFile(slot, kSlotSize, *block, recorded)) {
-    DEBLOG(u"FileCache@ - LoadOneFile() : Read Cache Failed\n");
+  // A failed read hands out no block: its zeros are no entry.
+  auto fail = [&] {
+    CountedFree(made);
     return false;
+  };
+  if (!LoadOneFile(slot, kSlotSize, made ? made : *block, recorded)) {
+    DEBLOG(u"FileCache@ - LoadOneFile() : Read Cache Failed\n");
+    return fail();
   }
 
   // Unchanged versions, and the key still in the same slot with the same size: no
@@ -287,7 +380,11 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   ReleaseMutex(m_TableMutex);
   if (!unchanged) {
     DEBLOG(u"FileCache - GetCacheDirect : check version and find cache maybe change !");
-    return false;
+    return fail();
+  }
+  if (made) {
+    *block = made;
+    *size = recorded;
   }
   return true;
 }
@@ -295,7 +392,8 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
 bool FileCache::CheckCacheFile() {
   DWORD code = 0, read = 0;
   OVERLAPPED at = At(0);
-  if (!ReadFile(m_DataFile, &code, sizeof code, &read, &at)) {
+  // A new, empty file ends before the code: a mismatch like a short one, no read error.
+  if (!ReadFile(m_DataFile, &code, sizeof code, &read, &at) && GetLastError() != ERROR_HANDLE_EOF) {
     DEBLOG(u"[Filecache.CheckCacheFile()] : Load m_VerifyCacheCode Fail. Error : %d !!\n", GetLastError());
     return false;
   }
@@ -348,6 +446,8 @@ bool FileCache::WriteOneFile(DWORD slot, DWORD slotSize, const BYTE* data, DWORD
   }
   return true;
 }
+
+void file_cache_testing::SetAfterAddHook(void (*hook)()) { g_afterAddHook.store(hook); }
 
 FileCacheKey FileCache::MakeCacheKey(LPCWSTR path, const FILETIME& lastWriteTime) {
   DWORD hash = 0, sum = 0, backslashes = 0, units = 0;

@@ -4,8 +4,15 @@
 //   "PG_IC_C"  the slot data file: the verify code, then one fixed-size slot per entry;
 //   "PG_IC_R"  the table (FileCacheTable.h), mapped into memory by every user under
 //              a mapping named by its own path;
-//   "PG_IC_L"  an empty marker that exists while a user runs; a start that finds it
-//              takes the last user for crashed and rebuilds the other two files.
+//   "PG_IC_L"  an empty marker that exists while a user runs. Each user holds a
+//              shared lock on it from its start to its end; the last user to end
+//              normally deletes it. A start that finds it and can take its lock
+//              alone knows that the last user did not end normally, and rebuilds
+//              the other two files; one that finds it locked shares the cache.
+//
+// Starts and ends take the writer mutex, so one process at a time decides what
+// the marker means. The table's invariants are checked whenever the table mutex is
+// taken: a table found damaged, or left by a holder that died, is reset and logged.
 //
 // Shared with every process that uses the same files and names. The writer mutex
 // "FILECACHEMUTEX_RadovImageCache" is held through a whole store operation and
@@ -18,6 +25,12 @@
 #include "platform/types.h"
 
 class FileCacheManager;
+
+namespace file_cache_testing {
+// Called inside every push right after the table's Add, with both mutexes held,
+// for the tests that stop or kill a writer at that point; null for none.
+void SetAfterAddHook(void (*hook)());
+}  // namespace file_cache_testing
 
 // A cache key: 32 upper-case hexadecimal digits, terminated.
 struct FileCacheKey {
@@ -58,9 +71,15 @@ class FileCache {
   static constexpr DWORD kVerifyCacheCode = 0x20091007;
 
  private:
+  enum class MarkerState { kAbsent, kInUse, kLeftBehind };
+  // What the marker says: no marker, one held by running users, or one that the
+  // last user left behind.
+  MarkerState ProbeMarker();
+  // The start's decision and its files, with the writer mutex held.
+  bool Start();
   // Takes the table mutex. A holder that died may have left the table half changed,
   // and a key may then name a slot whose versions still vouch for another entry's
-  // bytes: such a table is reset before anyone uses it again.
+  // bytes; so may a damaged table. Such a table is reset before anyone uses it again.
   void LockTable();
   void ResetTable(const SYSTEMTIME& lastTime);
   void CloseMapping();
@@ -75,6 +94,7 @@ class FileCache {
   void* m_View;
   DWORD m_MappedSize;
   int m_Initialised;
+  HANDLE m_Marker;  // open and share-locked while this user runs
   HANDLE m_WriterMutex;
   HANDLE m_TableMutex;
   FileCacheManager* m_Manager;

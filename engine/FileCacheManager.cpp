@@ -41,6 +41,15 @@ int BinarySearch(DWORD count, Order order) {
   return -1;
 }
 
+// 32 upper-case hexadecimal digits, terminated: the only keys a cache makes.
+bool IsCacheKey(const WCHAR (&key)[kKeyUnits]) {
+  for (std::size_t i = 0; i < 32; ++i) {
+    const WCHAR unit = key[i];
+    if (!((unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'F'))) return false;
+  }
+  return key[32] == 0;
+}
+
 void LogDamagedHeader(DWORD maxFileCount, DWORD totalFileCount) {
   DEBLOG(u"FileCacheManager - table header damaged : MaxFileCount %u, TotalFileCount %u !", maxFileCount,
          totalFileCount);
@@ -82,14 +91,48 @@ void FileCacheManager::StoreHeader() {
   *m_ViewReserved = m_Reserved;
 }
 
-bool FileCacheManager::CheckTable() {
+bool FileCacheManager::CheckHeader() {
   if (!LoadHeader()) return false;
   if (m_TotalFileCount > m_MaxFileCount) {
     LogDamagedHeader(m_MaxFileCount, m_TotalFileCount);
     return false;
   }
+  return true;
+}
+
+bool FileCacheManager::CheckTable() {
+  if (!CheckHeader()) return false;
+  // What the operations keep true, so that no lookup can lead to another key's slot:
+  // the slots in use are exactly 0 to TotalFileCount - 1, each named once in each
+  // table; the keys are well formed, sorted and unique, and agree with the slot
+  // table; the stamps run strictly from the newest to the oldest and agree with it.
+  bool fileNamed[kTableEntries] = {}, timeNamed[kTableEntries] = {};
   for (DWORD i = 0; i < m_TotalFileCount; ++i) {
-    if (!SlotInRange(m_FileTable[i].slot) || !SlotInRange(m_TimeTable[i].slot)) return false;
+    const FileEntry& file = m_FileTable[i];
+    const TimeEntry& time = m_TimeTable[i];
+    if (!SlotInRange(file.slot) || !SlotInRange(time.slot)) return false;
+    if (file.slot >= m_TotalFileCount || fileNamed[file.slot] || time.slot >= m_TotalFileCount ||
+        timeNamed[time.slot]) {
+      DEBLOG(u"FileCacheManager - table entry %u names slot %u/%u twice or unused !", i, file.slot, time.slot);
+      return false;
+    }
+    fileNamed[file.slot] = timeNamed[time.slot] = true;
+    const SlotEntry& slot = m_SlotTable[file.slot];
+    if (!IsCacheKey(file.key) || FileTableCompare(file.key, slot.key) != 0 ||
+        (i > 0 && FileTableCompare(m_FileTable[i - 1].key, file.key) >= 0)) {
+      DEBLOG(u"FileCacheManager - table key %u damaged or out of order !", i);
+      return false;
+    }
+    if (slot.size > kSlotSize) {
+      DEBLOG(u"FileCacheManager - table slot %u records %u bytes !", file.slot, slot.size);
+      return false;
+    }
+    if (CompareSystemTime(&time.time, &m_SlotTable[time.slot].time) != 0 ||
+        (i > 0 && CompareSystemTime(&m_TimeTable[i - 1].time, &time.time) <= 0) ||
+        (i == 0 && CompareSystemTime(&m_LastTime, &time.time) < 0)) {
+      DEBLOG(u"FileCacheManager - table stamp %u damaged or out of order !", i);
+      return false;
+    }
   }
   return true;
 }

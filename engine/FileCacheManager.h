@@ -28,8 +28,13 @@ class FileCacheManager {
   // The copy of the last time stamp, written by a table reset.
   const SYSTEMTIME& LastTime() const { return m_LastTime; }
 
-  // Whether the header's counts are in range and every entry in use names a slot
-  // of the store; logs what is wrong.
+  // Whether the header's counts are in range; logs when not.
+  bool CheckHeader();
+  // Whether the table holds everything its operations keep true (counts in range,
+  // the slots in use exactly 0 to TotalFileCount - 1 and each named once in each
+  // table, keys well formed, sorted, unique and agreeing with the slot table, sizes
+  // within a slot, stamps strictly newest first and agreeing with it); logs what
+  // is wrong.
   bool CheckTable();
 
   // Adds a key that is not in the table; true and the slot where its entry goes.

@@ -39,17 +39,26 @@ bool ShareImageCacher::Init() {
   // starts the store, the other waits and takes the outcome.
   std::lock_guard<std::mutex> guard(m_StartLock);
   if (m_FileCache.load(std::memory_order_acquire)) return true;
+  // After a failed start the next one waits a while: a store that cannot be used
+  // now is not tried again on every save and read.
+  const DWORD now = GetTickCount();
+  if (m_StartFailed && now - m_FailedStartTick < kStartRetryMs) return false;
   FileCache* cache = new (std::nothrow) FileCache;
+  if (cache) {
+    CreateCacheFolder();
+    if (!cache->Init()) {
+      delete cache;
+      cache = nullptr;
+    }
+  }
   if (!cache) {
     CODEC_LOG(kSource);
+    if (!m_StartFailed) DEBLOG(u"ShareImageCacher invalid.");  // once until a start succeeds
+    m_StartFailed = true;
+    m_FailedStartTick = now;
     return false;
   }
-  CreateCacheFolder();
-  if (!cache->Init()) {
-    CODEC_LOG(kSource);
-    delete cache;
-    return false;
-  }
+  m_StartFailed = false;
   m_FileCache.store(cache, std::memory_order_release);
   return true;
 }
@@ -58,9 +67,7 @@ void ShareImageCacher::Release() { delete m_FileCache.exchange(nullptr, std::mem
 
 FileCache* ShareImageCacher::StartedStore() {
   Init();
-  FileCache* cache = m_FileCache.load(std::memory_order_acquire);
-  if (!cache) DEBLOG(u"ShareImageCacher invalid.");
-  return cache;
+  return m_FileCache.load(std::memory_order_acquire);
 }
 
 bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {

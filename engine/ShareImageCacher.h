@@ -15,13 +15,18 @@ class FileCache;
 
 class ShareImageCacher {
  public:
+  // Milliseconds between two attempts to start a store that failed to start.
+  static constexpr DWORD kStartRetryMs = 1000;
+
   ShareImageCacher() = default;
   ~ShareImageCacher() { Release(); }
   ShareImageCacher(const ShareImageCacher&) = delete;
   ShareImageCacher& operator=(const ShareImageCacher&) = delete;
 
   // Starts the store unless it runs already. Two threads may call it at once: one
-  // starts the store while the other waits for the outcome.
+  // starts the store while the other waits for the outcome. After a failed start
+  // "ShareImageCacher invalid." is logged once, and the start is tried again at most
+  // once every kStartRetryMs until it succeeds; meanwhile saves and reads fail at once.
   bool Init();
   // Tears the store down and forgets it; nothing when there is none.
   void Release();
@@ -34,9 +39,11 @@ class ShareImageCacher {
   bool GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info);
 
  private:
-  // The store, started when it runs not yet; null, logged, when it cannot be started.
+  // The store, started when it runs not yet; null when it cannot be started.
   FileCache* StartedStore();
 
   std::atomic<FileCache*> m_FileCache{nullptr};  // null until a start succeeds
-  std::mutex m_StartLock;                        // held through a start
+  std::mutex m_StartLock;                        // held through a start, guards what follows
+  bool m_StartFailed = false;                    // since the last successful start
+  DWORD m_FailedStartTick = 0;                   // when the last start failed
 };

@@ -1,6 +1,8 @@
 // The image cache table as another process or a damaged file may leave it: a valid
 // table with entries, patched with words from the input, then table operations
-// chosen by the input. No operation may reach outside the table.
+// chosen by the input. No operation may reach outside the table, and a table that
+// passes the check stays sound through the operations as the cache calls them (a
+// key is added only when it is absent, with a size that fits a slot).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,11 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t word = input.Word();
     std::memcpy(reinterpret_cast<std::uint8_t*>(table.get()) + offset, &word, sizeof word);
   }
-  manager.CheckTable();
+  const bool sound = manager.CheckTable();
 
   while (!input.Empty()) {
     const std::uint8_t operation = input.Byte();
     KeyFor(input.Byte() % 128, key);
+    if (sound && (operation % 8 == 0 || operation % 8 == 6)) {
+      if (!manager.Modify(key)) manager.Add(key, input.Word() % (file_cache_table::kSlotSize + 1), &slot);
+      if (!manager.CheckTable()) __builtin_trap();
+      continue;
+    }
     switch (operation % 8) {
       case 0: manager.Add(key, input.Word(), &slot); break;
       case 1: manager.Modify(key); break;
@@ -94,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       default: manager.CheckTable(); break;
     }
+    if (sound && !manager.CheckTable()) __builtin_trap();
   }
   return 0;
 }

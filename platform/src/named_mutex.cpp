@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel_object.h"
@@ -48,6 +49,44 @@ timespec DeadlineAfter(DWORD timeoutMs) {
   return deadline;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_THREAD_SANITIZER 1
+#endif
+#endif
+
+// Waits until the monotonic deadline. ThreadSanitizer (clang 14) does not intercept
+// pthread_mutex_clocklock, and would then miss both the lock and the order it
+// makes, and its pthread_mutex_timedlock misses an acquisition from an owner that
+// died; under it the timed wait polls with pthread_mutex_trylock, which it sees
+// whole, sleeping a little longer each time up to a millisecond.
+int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
+#ifdef PLATFORM_THREAD_SANITIZER
+  long pauseNs = 20000;
+  for (;;) {
+    const int result = pthread_mutex_trylock(mutex);
+    if (result != EBUSY) return result;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+      return ETIMEDOUT;
+    }
+    const timespec pause{0, pauseNs};
+    nanosleep(&pause, nullptr);
+    if (pauseNs < 1000000) pauseNs *= 2;
+  }
+#else
+  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
+std::unordered_map<const void*, long>& OwnedByThisThread() {
+  static thread_local std::unordered_map<const void*, long> owned;
+  return owned;
+}
+
 class MutexObject : public KernelObject {
  public:
   explicit MutexObject(std::shared_ptr<SharedMemory> memory) : memory_(std::move(memory)) {}
@@ -67,16 +106,18 @@ class MutexObject : public KernelObject {
       result = pthread_mutex_trylock(Mutex());
     } else {
       const timespec deadline = DeadlineAfter(timeoutMs);
-      result = pthread_mutex_clocklock(Mutex(), CLOCK_MONOTONIC, &deadline);
+      result = LockUntil(Mutex(), deadline);
     }
     switch (result) {
       case 0:
         ++heldThroughThisHandle_;
+        ++OwnedByThisThread()[Mutex()];
         return WAIT_OBJECT_0;
       case EOWNERDEAD:
         // The owner ended while holding it: this thread owns it now.
         pthread_mutex_consistent(Mutex());
         ++heldThroughThisHandle_;
+        ++OwnedByThisThread()[Mutex()];
         return WAIT_ABANDONED;
       case EBUSY:
       case ETIMEDOUT:
@@ -88,11 +129,18 @@ class MutexObject : public KernelObject {
   }
 
   BOOL Release() {
+    auto& owned = OwnedByThisThread();
+    const auto mine = owned.find(Mutex());
+    if (mine == owned.end()) {
+      SetLastError(ERROR_NOT_OWNER);
+      return FALSE;
+    }
     int result = pthread_mutex_unlock(Mutex());
     if (result != 0) {
       SetLastError(result == EPERM ? ERROR_NOT_OWNER : Win32ErrorFromErrno(result));
       return FALSE;
     }
+    if (--mine->second == 0) owned.erase(mine);
     --heldThroughThisHandle_;
     return TRUE;
   }

@@ -262,8 +262,10 @@ TEST_F(FileCacheProcessesTest, StartThatFindsTheWriterMutexAbandonedReleasesIt) 
   close(ready[0]);
   close(ready[1]);
 
-  ASSERT_TRUE(cache.Init());  // the first attempt gives up, the rebuild succeeds
-  EXPECT_EQ(Count(u">>> [ZAVAlbum] FileCacheManager Init Fail.\n"), 1u);
+  // A writer that died leaves at most a slot whose versions differ: the start goes on.
+  ASSERT_TRUE(cache.Init());
+  EXPECT_EQ(Count(u"FileCache::Init : writer mutex abandoned by a writer that ended"), 1u);
+  EXPECT_EQ(Count(u">>> [ZAVAlbum] FileCacheManager Init Fail.\n"), 0u);
   // Nobody keeps the writer mutex: another writer gets it.
   HANDLE writer = CreateMutexW(nullptr, FALSE, u"FILECACHEMUTEX_RadovImageCache");
   DWORD waited = WAIT_FAILED;

@@ -1,6 +1,8 @@
 // The image cache store in one process: keys, storing and reading, eviction, the
 // start with its rebuilds, and damaged files.
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "cache_fixture.h"
 #include "platform/files.h"
@@ -158,16 +160,30 @@ TEST_F(FileCacheTest, MarkerLeftBehindRebuildsTheCache) {
   EXPECT_FALSE(Read(*cache, 1, &read));
 }
 
-TEST_F(FileCacheTest, MarkerOfARunningUserFailsTheStartAndKeepsItsCache) {
+TEST_F(FileCacheTest, StartBesideARunningUserSharesItsCacheAndOnlyTheLastEndRemovesTheMarker) {
   auto running = Started();
   ASSERT_TRUE(Push(*running, 1, Pattern(1, 1, 100)));
-  FileCache second;
-  EXPECT_FALSE(second.Init());
-  EXPECT_EQ(Count(u"Abnormal closed. Re-construct file cache"), 1u);
+  auto second = Started();
+  EXPECT_EQ(Count(u"Abnormal closed. Re-construct file cache"), 0u);
   std::vector<BYTE> read;
-  ASSERT_TRUE(Read(*running, 1, &read));
+  ASSERT_TRUE(Read(*second, 1, &read));
   EXPECT_EQ(read, Pattern(1, 1, 100));
+  ASSERT_TRUE(Push(*second, 2, Pattern(2, 1, 200)));
+  ASSERT_TRUE(Read(*running, 2, &read));
+  EXPECT_EQ(read, Pattern(2, 1, 200));
+
+  running.reset();  // the first user ends while the second still runs
   EXPECT_TRUE(DeviceFileExists(kMarkerPath));
+  auto third = Started();
+  EXPECT_EQ(Count(u"Abnormal closed. Re-construct file cache"), 0u);
+  ASSERT_TRUE(Read(*third, 1, &read));
+  third.reset();
+  second.reset();
+  EXPECT_FALSE(DeviceFileExists(kMarkerPath));
+  // A normal end of the last user leaves a cache that the next start keeps.
+  auto next = Started();
+  EXPECT_EQ(Count(u"Abnormal closed. Re-construct file cache"), 0u);
+  ASSERT_TRUE(Read(*next, 2, &read));
 }
 
 TEST_F(FileCacheTest, MarkerWithoutFilesStillStarts) {
@@ -176,17 +192,44 @@ TEST_F(FileCacheTest, MarkerWithoutFilesStillStarts) {
   ASSERT_TRUE(Push(*cache, 1, Pattern(1, 1, 100)));
 }
 
-TEST_F(FileCacheTest, DataFileWithAWrongCodeKeepsTheTable) {
-  {
-    auto cache = Started();
-    ASSERT_TRUE(Push(*cache, 1, Pattern(1, 1, 100)));
-  }
-  const DWORD wrong = 0;
-  Patch(kDataPath, 0, &wrong, sizeof wrong);
+TEST_F(FileCacheTest, NewDataFileCountsAsACodeMismatch) {
   auto cache = Started();
   EXPECT_EQ(Count(u"[Filecache.CheckCacheFile()] Verify CacheCode 537464839 != 0 Fial.\n"), 1u);
-  EXPECT_EQ(ReadDeviceFile(kDataPath).substr(0, 4), std::string("\x07\x10\x09\x20", 4));
-  EXPECT_EQ(TableOnDisk().header.totalFileCount, 1u);
+  EXPECT_EQ(Count(u"Load m_VerifyCacheCode Fail"), 0u);
+  EXPECT_EQ(ReadDeviceFile(kDataPath), std::string("\x07\x10\x09\x20", 4));
+}
+
+// A kept table names slot bytes that a data file without its code no longer holds:
+// an emptied file would read zeros, or its holes, as entries.
+TEST_F(FileCacheTest, DataFileWithoutItsCodeResetsTheTable) {
+  const char* const cases[] = {"wrong code", "emptied", "cut inside the code"};
+  for (const char* damage : cases) {
+    SCOPED_TRACE(damage);
+    {
+      auto cache = Started();
+      ASSERT_TRUE(Push(*cache, 1, Pattern(1, 1, 100)));
+      ASSERT_TRUE(Push(*cache, 2, Pattern(2, 1, 100)));
+    }
+    const std::string name = damage;
+    if (name == "wrong code") {
+      const DWORD wrong = 0;
+      Patch(kDataPath, 0, &wrong, sizeof wrong);
+    } else {
+      Truncate(kDataPath, name == "emptied" ? 0 : 2);
+    }
+    capture_.Clear();
+    auto cache = Started();
+    EXPECT_EQ(Count(u"[Filecache.CheckCacheFile()] Verify CacheCode 537464839 != "), 1u);
+    EXPECT_EQ(Count(u"FileCache - data file without its code, table reset !"), 1u);
+    EXPECT_EQ(ReadDeviceFile(kDataPath).substr(0, 4), std::string("\x07\x10\x09\x20", 4));
+    EXPECT_EQ(TableOnDisk().header.totalFileCount, 0u);
+    // Storing key 2 again puts it in slot 0; key 1 must not read slot 1's hole.
+    ASSERT_TRUE(Push(*cache, 2, Pattern(2, 2, 100)));
+    std::vector<BYTE> read;
+    EXPECT_FALSE(Read(*cache, 1, &read));
+    ASSERT_TRUE(Read(*cache, 2, &read));
+    EXPECT_EQ(read, Pattern(2, 2, 100));
+  }
 }
 
 struct TableDamage {
@@ -196,17 +239,13 @@ struct TableDamage {
   const char16_t* message;
 };
 
-TEST_F(FileCacheTest, DamagedTableIsRebuilt) {
+TEST_F(FileCacheTest, TableWithADamagedHeaderIsRebuilt) {
   const TableDamage cases[] = {
       {"wrong slot size", offsetof(Table, header.slotSize), 4096,
        u"[ZAVAlbum] Different SoltSize 73728 ,Record SoltSize 4096.\n"},
       {"garbage count", offsetof(Table, header.totalFileCount), 0xDEADBEEF, u"FileCacheManager - table header damaged"},
       {"too many slots", offsetof(Table, header.maxFileCount), 5000, u"FileCacheManager - table header damaged"},
       {"count above the store", offsetof(Table, header.totalFileCount), 95, u"FileCacheManager - table header damaged"},
-      {"slot outside the store", offsetof(Table, files[0].slot), 94,
-       u"FileCacheManager - table names slot 94 outside the store !"},
-      {"time entry outside the store", offsetof(Table, times[0].slot), 0x7FFFFFFF,
-       u"FileCacheManager - table names slot 2147483647 outside the store !"},
   };
   for (const auto& damage : cases) {
     SCOPED_TRACE(damage.name);
@@ -254,7 +293,89 @@ TEST_F(FileCacheTest, RecordedSizeLargerThanASlotIsNeverAllocated) {
   Patch(kTablePath, offsetof(Table, slots[0].size), &huge, sizeof huge);
   std::vector<BYTE> read;
   EXPECT_FALSE(Read(*cache, 1, &read));
-  EXPECT_EQ(Count(u"recorded size 4294967280 larger than a slot !"), 1u);
+  EXPECT_EQ(Count(u"FileCacheManager - table slot 0 records 4294967280 bytes !"), 1u);
+  EXPECT_EQ(Count(u"FileCache - table damaged, table reset !"), 1u);
+}
+
+struct EntryDamage {
+  const char* name;
+  void (*damage)(Table&);
+  const char16_t* message;
+};
+
+const EntryDamage kEntryDamages[] = {
+    {"two keys name one slot", [](Table& t) { t.files[1].slot = t.files[0].slot; }, u"names slot"},
+    {"two stamps name one slot", [](Table& t) { t.times[1].slot = t.times[0].slot; }, u"names slot"},
+    {"slot outside the store", [](Table& t) { t.files[0].slot = 94; },
+     u"FileCacheManager - table names slot 94 outside the store !"},
+    {"time entry outside the store", [](Table& t) { t.times[0].slot = 0x7FFFFFFF; },
+     u"FileCacheManager - table names slot 2147483647 outside the store !"},
+    {"slot beyond the count", [](Table& t) { t.files[0].slot = 3; }, u"twice or unused"},
+    {"damaged stamp", [](Table& t) { t.times[1].time.wSecond ^= 1; }, u"table stamp 1 damaged"},
+    {"stamps out of order", [](Table& t) { std::swap(t.times[0], t.times[1]); }, u"table stamp 1 damaged"},
+    {"keys out of order", [](Table& t) { std::swap(t.files[0], t.files[1]); }, u"table key 1 damaged"},
+    {"key not of the cache's shape", [](Table& t) { t.files[0].key[3] = u'g'; }, u"table key 0 damaged"},
+    {"key and slot disagree", [](Table& t) { t.slots[t.files[2].slot].key[31] ^= 1; }, u"table key 2 damaged"},
+    {"size beyond a slot", [](Table& t) { t.slots[1].size = kSlotSize + 1; }, u"records 73729 bytes"},
+    {"cut short", [](Table& t) { std::memset(&t.files[1], 0, sizeof(Table) - offsetof(Table, files[1])); },
+     u"FileCacheManager - table "},
+};
+
+void RemoveCacheFiles() {
+  std::remove(DiskPathOf(kTablePath).c_str());
+  std::remove(DiskPathOf(kDataPath).c_str());
+}
+
+// Whatever a damaged table says, no read hands out another key's bytes.
+void ExpectNoForeignRead(FileCache& cache) {
+  std::vector<BYTE> read;
+  for (unsigned key = 1; key <= 3; ++key) {
+    if (Read(cache, key, &read)) EXPECT_EQ(read, Pattern(key, 1, 100 * key)) << key;
+  }
+}
+
+TEST_F(FileCacheTest, TableWithDamagedEntriesIsResetAtTheStart) {
+  for (const auto& damage : kEntryDamages) {
+    SCOPED_TRACE(damage.name);
+    {
+      auto cache = Started();
+      for (unsigned key = 1; key <= 3; ++key) ASSERT_TRUE(Push(*cache, key, Pattern(key, 1, 100 * key)));
+    }
+    Table table = TableOnDisk();
+    damage.damage(table);
+    Patch(kTablePath, 0, &table, sizeof table);
+    capture_.Clear();
+    auto cache = Started();
+    EXPECT_EQ(Count(damage.message), 1u);
+    EXPECT_EQ(Count(u"FileCache - table damaged, table reset !"), 1u);
+    EXPECT_EQ(TableOnDisk().header.totalFileCount, 0u);
+    ExpectNoForeignRead(*cache);
+    ASSERT_TRUE(Push(*cache, 4, Pattern(4, 1, 400)));
+    ExpectConsistent(TableOnDisk());
+    cache.reset();
+    RemoveCacheFiles();
+  }
+}
+
+TEST_F(FileCacheTest, TableDamagedWhileInUseIsResetByTheNextOperation) {
+  for (const auto& damage : kEntryDamages) {
+    SCOPED_TRACE(damage.name);
+    auto cache = Started();
+    for (unsigned key = 1; key <= 3; ++key) ASSERT_TRUE(Push(*cache, key, Pattern(key, 1, 100 * key)));
+    Table table = TableOnDisk();
+    damage.damage(table);
+    Patch(kTablePath, 0, &table, sizeof table);  // the running cache's mapping sees it at once
+    capture_.Clear();
+    ExpectNoForeignRead(*cache);
+    EXPECT_EQ(Count(u"FileCache - table damaged, table reset !"), 1u);
+    // A push onto the reset table adds the key once.
+    ASSERT_TRUE(Push(*cache, 1, Pattern(1, 1, 100)));
+    ASSERT_TRUE(Push(*cache, 1, Pattern(1, 1, 100)));
+    EXPECT_EQ(TableOnDisk().header.totalFileCount, 1u);
+    ExpectConsistent(TableOnDisk());
+    cache.reset();
+    RemoveCacheFiles();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // damaged entries, and the lazy start.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cache_fixture.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Session.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -161,20 +163,52 @@ TEST_F(ShareImageCacherTest, FirstUseFromManyThreadsStartsTheStoreOnce) {
   saved.Reset();
 }
 
-TEST_F(ShareImageCacherTest, FailedStartIsTriedAgainOnTheNextUse) {
+TEST_F(ShareImageCacherTest, SecondCacherSharesTheRunningOnesStore) {
   ShareImageCacher first;
   ImageCacheInfo saved = TextureInfo(64, 64);
   ASSERT_TRUE(first.SaveImageCache(kPhoto, kPhotoTime, saved));
-  // A second cacher finds the first one's marker and cannot rebuild under it.
   ShareImageCacher second;
   ImageCacheInfo read = LookupRequest();
-  EXPECT_FALSE(second.GetImageCache(kPhoto, kPhotoTime, read));
-  EXPECT_FALSE(second.SaveImageCache(kPhoto, kPhotoTime, saved));
-  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 2u);
-
+  EXPECT_TRUE(second.GetImageCache(kPhoto, kPhotoTime, read));
+  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 0u);
   first.Release();
   first.Release();  // nothing left to release
-  EXPECT_TRUE(second.GetImageCache(kPhoto, kPhotoTime, read));  // the entry survived
+  EXPECT_TRUE(second.GetImageCache(kPhoto, kPhotoTime, read));
+  saved.Reset();
+  read.Reset();
+}
+
+TEST_F(ShareImageCacherTest, FailedStartIsSaidOnceAndTriedAgainAtABoundedRate) {
+  platform::testing::UseTestClock(5000, SYSTEMTIME{2026, 12, 6, 19, 6, 0, 0, 0});
+  // The data file's place holds a folder: no start can open it, nor delete it.
+  const std::u16string data = u"\\Application Data\\ZAV\\ZAV Album\\Cache\\PG_IC_C";
+  std::filesystem::create_directories(DiskPathOf(data));
+  ShareImageCacher cacher;
+  ImageCacheInfo saved = TextureInfo(64, 64);
+  for (int use = 0; use < 50; ++use) {
+    ImageCacheInfo read = LookupRequest();
+    EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+    EXPECT_FALSE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  }
+  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 1u);
+  const std::size_t attempts = Count(u"!!!!! CreateOneFile");
+  EXPECT_EQ(attempts, 1u);
+
+  platform::testing::AdvanceTestClock(ShareImageCacher::kStartRetryMs - 1);
+  EXPECT_FALSE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  EXPECT_EQ(Count(u"!!!!! CreateOneFile"), attempts);
+  platform::testing::AdvanceTestClock(1);
+  EXPECT_FALSE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  EXPECT_EQ(Count(u"!!!!! CreateOneFile"), 2 * attempts);
+  EXPECT_EQ(Count(u"ShareImageCacher invalid."), 1u);
+
+  // Once the store can start, the next attempt after the wait uses it.
+  std::filesystem::remove(DiskPathOf(data));
+  platform::testing::AdvanceTestClock(ShareImageCacher::kStartRetryMs);
+  EXPECT_TRUE(cacher.SaveImageCache(kPhoto, kPhotoTime, saved));
+  ImageCacheInfo read = LookupRequest();
+  EXPECT_TRUE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  platform::testing::UseRealClock();
   saved.Reset();
   read.Reset();
 }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -530,3 +531,58 @@ TEST_F(FilesTest, InjectedShortWrites) {
 }
 
 }  // namespace
+
+TEST_F(FilesTest, ByteRangeLocksBelongToTheirHandle) {
+  WriteDeviceFile(kPath, "");
+  HANDLE first = Open(kPath, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING);
+  HANDLE second = Open(kPath, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  OVERLAPPED at = At(0);
+  constexpr DWORD kNow = LOCKFILE_FAIL_IMMEDIATELY;
+  // Shared locks go together; an exclusive one waits for none of them.
+  ASSERT_TRUE(LockFileEx(first, kNow, 0, 1, 0, &at));
+  ASSERT_TRUE(LockFileEx(second, kNow, 0, 1, 0, &at));
+  EXPECT_FALSE(LockFileEx(first, kNow | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  ASSERT_TRUE(UnlockFileEx(second, 0, 1, 0, &at));
+  EXPECT_TRUE(LockFileEx(first, kNow | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));  // now alone
+  EXPECT_FALSE(LockFileEx(second, kNow, 0, 1, 0, &at));
+  OVERLAPPED beyond = At(1);
+  EXPECT_TRUE(LockFileEx(second, kNow | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &beyond));  // another range
+  // Closing the handle drops its locks.
+  ASSERT_TRUE(CloseHandle(first));
+  EXPECT_TRUE(LockFileEx(second, kNow | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_FALSE(LockFileEx(second, kNow, 0, 0, 0, &at));  // an empty range
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(CloseHandle(second));
+}
+
+TEST_F(FilesTest, ByteRangeLockOfAProcessThatEndsGoesWithIt) {
+  WriteDeviceFile(kPath, "");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    HANDLE file = CreateFileW(kPath, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED at = {};
+    const char locked = LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ? 'y' : 'n';
+    if (write(ready[1], &locked, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  char locked = 'n';
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  EXPECT_EQ(locked, 'y');
+  HANDLE file = Open(kPath, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING);
+  OVERLAPPED at = At(0);
+  EXPECT_FALSE(LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  EXPECT_TRUE(LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));  // shared beside it
+  UnlockFileEx(file, 0, 1, 0, &at);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  CloseHandle(file);
+  close(ready[0]);
+  close(ready[1]);
+}

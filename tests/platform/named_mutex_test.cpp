@@ -126,6 +126,25 @@ TEST_F(NamedMutexTest, OwnershipIsRecursivePerThread) {
   EXPECT_TRUE(CloseHandle(mutex));
 }
 
+TEST_F(NamedMutexTest, ReleaseByAThreadThatDoesNotOwnItLeavesItHeld) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"NOT_MINE");
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  BOOL released = TRUE;
+  DWORD error = 0, waited = WAIT_FAILED;
+  std::thread other([&] {
+    released = ReleaseMutex(mutex);
+    error = GetLastError();
+    waited = WaitForSingleObject(mutex, 0);
+  });
+  other.join();
+  EXPECT_FALSE(released);
+  EXPECT_EQ(error, ERROR_NOT_OWNER);
+  EXPECT_EQ(waited, WAIT_TIMEOUT);  // still this thread's
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_TRUE(CloseHandle(mutex));
+}
+
 TEST_F(NamedMutexTest, TimedWaitEndsWhileAnotherThreadOwnsIt) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, u"TIMED");
   ASSERT_NE(mutex, nullptr);

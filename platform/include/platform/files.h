@@ -98,6 +98,21 @@ BOOL RemoveDirectoryW(LPCWSTR path);
 // FILE_SHARE_DELETE is open on it, in this process or another.
 BOOL DeleteFileW(LPCWSTR path);
 
+// Byte-range locks, held across every process on the root. LockFileEx locks
+// `bytesLow`/`bytesHigh` bytes from the OVERLAPPED's offset: shared unless
+// LOCKFILE_EXCLUSIVE_LOCK is given; it waits for a conflicting lock to go unless
+// LOCKFILE_FAIL_IMMEDIATELY is given, which fails with ERROR_LOCK_VIOLATION instead.
+// Locks belong to the handle (two handles of one process conflict like two
+// processes) and go when it is closed or its process ends. Unlike Windows, a new
+// lock of a handle on a range that it has locked already replaces the old one
+// there (a shared lock becomes exclusive, or the reverse); unlock before relocking
+// to stay portable.
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x1;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x2;
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
+// Releases whatever lock the handle holds on that range.
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped);
+
 namespace platform::testing {
 
 // From now on every WriteFile to the file at `devicePath` writes at most
