@@ -9,6 +9,7 @@
 //   VISTOREL_FUZZ_MEMORY_MB    the most the kit may hold at once (default: the kit's
 //                              render limit and 64 MB for the session's own data)
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
