@@ -110,7 +110,8 @@ CapsResult GifDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
     }
   }
   std::size_t lineCount = interlaced_ ? (imageHeight_ + lineStep_ - 1) / lineStep_ : 1;
-  CapsResult result = lines_.Allocate(budget_, std::size_t{imageWidth_} * lineCount);
+  CapsResult result = interlaced_ ? assembled_.Allocate(budget_, imageWidth_, static_cast<std::uint32_t>(lineCount))
+                                  : lines_.Allocate(budget_, imageWidth_);
   if (result == CERR_OK && interlaced_) result = lineRead_.Allocate(budget_, lineCount, true);
   if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{screenWidth_} * 3);
   if (result != CERR_OK) return result;
@@ -172,7 +173,7 @@ CapsResult GifDecoder::ReadInterlacedLines() {
     if (pass_ == passes_) break;
     // The lines of the passes read are all multiples of the step.
     std::uint32_t line = (kPassStart[pass_] + passLine_ * kPassStep[pass_]) / lineStep_;
-    if (DGifGetLine(gif_, lines_.data() + std::size_t{imageWidth_} * line, static_cast<int>(imageWidth_)) ==
+    if (DGifGetLine(gif_, assembled_.Row(line), static_cast<int>(imageWidth_)) ==
         GIF_ERROR) {
       // Damaged or cut short: the lines read so far make the picture.
       pass_ = passes_;
@@ -193,7 +194,7 @@ void GifDecoder::EmitRows(RowReceiver& receiver, bool* finished) {
     const GifPixelType* line = nullptr;
     if (ImageCoversRow(y)) {
       std::uint32_t stored = (y - imageTop_) / lineStep_;
-      if (lineRead_[stored]) line = lines_.data() + std::size_t{imageWidth_} * stored;
+      if (lineRead_[stored]) line = assembled_.Row(stored);
     }
     if (!receiver.TakeRow(row, ComposeRow(line)) || nextRow_ == rows) {
       phase_ = Phase::kFinished;

@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 
 #include "decoder.h"
+#include "row_blocks.h"
 
 namespace caps {
 
@@ -20,6 +21,7 @@ class GifDecoder final : public Decoder {
   CapsResult ReadHeader(ImageSize* size) override;
   CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
+  bool ReleaseStep() override { return assembled_.ReleaseBlock(); }
 
  private:
   enum class Phase { kNew, kHeaderRead, kRows, kPasses, kEmitting, kFinished };
@@ -54,7 +56,8 @@ class GifDecoder final : public Decoder {
   int passes_ = 4;                 // interlaced: the passes read
   std::uint32_t lineStep_ = 1;     // interlaced: screen rows from one assembled row to the next
   std::uint32_t passLine_ = 0;     // next image line of that pass
-  BudgetArray<GifPixelType> lines_;  // one line, or the lines read of an interlaced image
+  BudgetArray<GifPixelType> lines_;  // one line
+  RowBlocks assembled_;              // interlaced: the lines read
   BudgetArray<std::uint8_t> lineRead_;  // interlaced: which lines arrived
   BudgetArray<std::uint8_t> rgb_;
 };

@@ -104,7 +104,8 @@ CapsResult PngDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
     gridHeight_ = (height_ + gridStep_ - 1) / gridStep_;
   }
   gridRowBytes_ = std::size_t{gridWidth_} * channels_;
-  CapsResult result = pixels_.Allocate(budget_, interlaced_ ? gridRowBytes_ * gridHeight_ : rowBytes_);
+  CapsResult result = interlaced_ ? assembled_.Allocate(budget_, gridRowBytes_, gridHeight_)
+                                  : pixels_.Allocate(budget_, rowBytes_);
   if (result == CERR_OK && interlaced_) result = passRow_.Allocate(budget_, rowBytes_);
   if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{gridWidth_} * 3);
   if (result != CERR_OK) return result;
@@ -158,7 +159,7 @@ void PngDecoder::PlacePassRow(std::uint32_t row) {
   const std::uint32_t columns = PNG_PASS_COLS(width_, pass_);
   const std::uint32_t firstX = PNG_PASS_START_COL(pass_);
   const std::uint32_t stepX = PNG_PASS_COL_OFFSET(pass_);
-  std::uint8_t* out = pixels_.data() + gridRowBytes_ * (y / gridStep_);
+  std::uint8_t* out = assembled_.Row(y / gridStep_);
   const std::uint8_t* in = passRow_.data();
   for (std::uint32_t i = 0; i < columns; ++i, in += channels_) {
     std::memcpy(out + std::size_t{(firstX + i * stepX) / gridStep_} * channels_, in, channels_);
@@ -189,10 +190,7 @@ CapsResult PngDecoder::ReadInterlacedRows() {
       // the first pass never reached show the background.
       std::uint64_t band = (std::uint64_t{nextRow_} * 8 + 8 + gridStep_ - 1) / gridStep_;
       std::uint32_t end = band < gridHeight_ ? static_cast<std::uint32_t>(band) : gridHeight_;
-      if (end > clearedRows_) {
-        std::memset(pixels_.data() + gridRowBytes_ * clearedRows_, 0, gridRowBytes_ * (end - clearedRows_));
-        clearedRows_ = end;
-      }
+      for (; clearedRows_ < end; ++clearedRows_) std::memset(assembled_.Row(clearedRows_), 0, gridRowBytes_);
     }
     png_read_row(png_, passRow_.data(), nullptr);
     PlacePassRow(nextRow_++);
@@ -209,7 +207,7 @@ CapsResult PngDecoder::ReadInterlacedRows() {
 void PngDecoder::EmitRows(RowReceiver& receiver, bool* finished) {
   for (std::uint32_t count = RowsPerStep(gridWidth_); count > 0; --count) {
     std::uint32_t y = nextRow_++;
-    bool wanted = y < clearedRows_ ? receiver.TakeRow(y, ToRgb(pixels_.data() + gridRowBytes_ * y))
+    bool wanted = y < clearedRows_ ? receiver.TakeRow(y, ToRgb(assembled_.Row(y)))
                                    : receiver.TakeBackgroundRow(y);
     if (!wanted || nextRow_ == gridHeight_) {
       phase_ = Phase::kFinished;

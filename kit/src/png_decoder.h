@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "decoder.h"
+#include "row_blocks.h"
 
 namespace caps {
 
@@ -19,6 +20,7 @@ class PngDecoder final : public Decoder {
   CapsResult ReadHeader(ImageSize* size) override;
   CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
+  bool ReleaseStep() override { return assembled_.ReleaseBlock(); }
 
  private:
   enum class Phase { kNew, kHeaderRead, kRows, kPasses, kEmitting, kFinished };
@@ -55,7 +57,8 @@ class PngDecoder final : public Decoder {
   std::uint32_t gridHeight_ = 0;
   std::size_t gridRowBytes_ = 0;
   std::uint32_t clearedRows_ = 0;   // interlaced: assembled rows that the first pass reached
-  BudgetArray<std::uint8_t> pixels_;  // one row, or the assembled interlaced picture
+  BudgetArray<std::uint8_t> pixels_;  // one row
+  RowBlocks assembled_;               // interlaced: the assembled picture
   BudgetArray<std::uint8_t> passRow_;  // interlaced: one row of a pass
   BudgetArray<std::uint8_t> rgb_;
 };

@@ -137,5 +137,21 @@ TEST(GifTest, AnInterlacedImageFarTallerThanItsTargetIsAssembledFromItsFirstPass
   CountingHooks::Uninstall();
 }
 
+// An interlaced picture assembled whole goes back a block a step once rendered.
+TEST(GifTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
+  Bytes gif = crafted_images::FlatInterlacedGif(4000);  // 16 MB assembled
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
+    ASSERT_TRUE(session);
+    Target target(64, 2000);  // every line is needed
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, CRES_TASK_COMPLETE);
+    EXPECT_GT(memory.peak, 4000 * 4000);
+    EXPECT_LT(memory.largestRelease, 2 << 20);
+  }
+  CountingHooks::Uninstall();
+}
+
 }  // namespace
 }  // namespace kit_test

@@ -228,22 +228,10 @@ TEST(JpegTest, AProgressivePicturesBuffersGoBackOverSeveralSteps) {
     Session session = OpenBytes(*jpeg, CAPS_FORMAT_JPEG);
     ASSERT_TRUE(session);
     Target target(256, 256);
-    CapsTask* task = nullptr;
-    ASSERT_EQ(CapsSessionRenderToRawImage(session.get(), target.Raw(), 1, &task), CERR_OK);
-    std::int64_t peak = 0, largestDrop = 0, before = CountingHooks::LiveBytes();
-    CapsResult result;
-    do {
-      result = CapsTaskStep(task);
-      std::int64_t now = CountingHooks::LiveBytes();
-      peak = std::max(peak, now);
-      largestDrop = std::max(largestDrop, before - now);
-      before = now;
-    } while (result == CERR_OK);
-    EXPECT_EQ(result, jpeg == &complete ? CRES_TASK_COMPLETE : CERR_IMAGE_TOO_LARGE);
-    CapsTaskDestroy(task);
-    largestDrop = std::max(largestDrop, before - CountingHooks::LiveBytes());
-    EXPECT_GT(peak, 8 << 20);  // the buffers were there
-    EXPECT_LT(largestDrop, 3 << 20);
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, jpeg == &complete ? CRES_TASK_COMPLETE : CERR_IMAGE_TOO_LARGE);
+    EXPECT_GT(memory.peak, 8 << 20);  // the buffers were there
+    EXPECT_LT(memory.largestRelease, 3 << 20);
   }
   CountingHooks::Uninstall();
 }

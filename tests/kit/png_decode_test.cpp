@@ -4,6 +4,7 @@
 
 #include "counting_hooks.h"
 #include "kit_render.h"
+#include "support/crafted_images.h"
 
 namespace kit_test {
 namespace {
@@ -213,6 +214,22 @@ TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
     Target target(3000, 3000);
     EXPECT_EQ(Render(session.get(), target), CERR_MEMORY_LIMIT_EXCEEDED);
     EXPECT_LT(CountingHooks::PeakBytes(), 1 << 20);
+  }
+  CountingHooks::Uninstall();
+}
+
+// An interlaced picture assembled whole goes back a block a step once rendered.
+TEST(PngTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
+  Bytes png = crafted_images::FlatPng(2400, true);  // 23 MB assembled
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    Target target(1600, 1600);  // too large for fewer passes
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, CRES_TASK_COMPLETE);
+    EXPECT_GT(memory.peak, 2400 * 2400 * 4);
+    EXPECT_LT(memory.largestRelease, 2 << 20);
   }
   CountingHooks::Uninstall();
 }
