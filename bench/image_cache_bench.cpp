@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/ImageCacheSave.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Session.h"
 #include "platform/files.h"
@@ -120,6 +122,32 @@ void BM_Push(benchmark::State& state) {
   info.Reset();
 }
 BENCHMARK(BM_Push);
+
+// The same store a step at a time, as the decode tasks make it: the counters give the
+// steps of a save and the longest one (wall time).
+void BM_PushInSteps(benchmark::State& state) {
+  ImageCacheInfo info = TextureInfo(3);
+  unsigned next = 0;
+  double longest = 0, steps = 0, saves = 0;
+  for (auto _ : state) {
+    ImageCacheSave save;
+    auto begin = std::chrono::steady_clock::now();
+    bool more = save.Begin(g_store->cacher, PathFor(next++ % kEntries).c_str(), kTime, info);
+    for (;;) {
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+      ++steps;
+      if (!more) break;
+      begin = std::chrono::steady_clock::now();
+      more = save.Step();
+    }
+    if (!save.Succeeded()) state.SkipWithError("a store failed");
+    ++saves;
+  }
+  state.counters["steps"] = steps / saves;
+  state.counters["longest_step_ms"] = longest;
+  info.Reset();
+}
+BENCHMARK(BM_PushInSteps);
 
 void BM_HitDecodedToTexture(benchmark::State& state) {
   CodecBuffer texture = {};

@@ -1,22 +1,31 @@
-// Decoding a picture to a 256 x 256 RGB565 texture the way the decode task asks
-// (the file's bytes in memory, Exif orientation read, a quarter turn, a centred
-// square crop, a kit task stepped to its end), against the floor: the same JPEG
-// decoded straight with libjpeg-turbo at scale 1/8 to RGB565, without resampling.
+// Decoding pictures to a 256 x 256 RGB565 texture the way the decode task asks (the
+// file's bytes in memory, Exif orientation read, a quarter turn unless Exif says
+// otherwise, a centred square crop, a kit task stepped to its end), each against its
+// own floor: the same file decoded straight by its codec library at the scale the kit
+// chooses (libjpeg-turbo at M/8 to RGB565, libpng, giflib, libtiff to rows), without
+// resampling.
 //
-//   kit_decode_bench [benchmark flags] [CORPUS_DIR]
+//   kit_decode_bench [CORPUS_DIR] [REPEATS]
 //
-// CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh; without
-// one the benchmark writes synthetic pictures of the same sizes. Each kit figure
-// carries its processor time as a multiple of the floor's, decoded alongside in the
-// same iterations (x_floor), and the peak of UsedSize above its starting value while
-// it ran (peak_used).
-#include <benchmark/benchmark.h>
+// CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh (with its
+// real/ photographs, and p-48mp-progressive.jpg when present); without one the
+// benchmark writes synthetic pictures of the same sizes. Kit and floor run alternately
+// in one loop, each figure the median of the repeats in processor time of this thread.
+// Printed per picture: kit and floor milliseconds and their ratio, the kit's cost per
+// output pixel, its longest step and the peak of UsedSize above its starting value.
+// The cache hit is a 256 x 256 entry JPEG (quality 90, 4:2:0) rendered to its own
+// size, against libjpeg-turbo decoding it at 1/1; its cost is also given as a share of
+// the cold 12-megapixel decode.
 #include <gif_lib.h>
+#include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -45,9 +54,6 @@ double ThreadSeconds() {
 }
 
 constexpr DWORD kTextureSide = 256;
-
-// The pictures, from the corpus or made here.
-Bytes g_baseline, g_progressive, g_png, g_gif;
 
 // UsedSize's highest value, sampled at every allocation of the kit.
 std::uint32_t g_peakUsed = 0;
@@ -124,37 +130,61 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void LoadPictures(const std::string& corpus) {
+struct Picture {
+  std::string name;
+  int format;
+  Bytes bytes;
+  bool cacheHit = false;  // rendered at its own size, without rotation or crop
+};
+
+std::vector<Picture> LoadPictures(const std::string& corpus) {
+  std::vector<Picture> pictures;
   if (!corpus.empty()) {
-    g_baseline = ReadFile(corpus + "/a-12mp-baseline-q90-420.jpg");
-    g_progressive = ReadFile(corpus + "/b-12mp-progressive-q90-420.jpg");
-    g_png = ReadFile(corpus + "/c-8mp.png");
-    g_gif = ReadFile(corpus + "/d-2mp.gif");
-    if (!g_baseline.empty() && !g_progressive.empty() && !g_png.empty() && !g_gif.empty()) {
-      std::printf("corpus: %s\n", corpus.c_str());
-      return;
+    const std::pair<const char*, int> files[] = {
+        {"a-12mp-baseline-q90-420.jpg", 1}, {"b-12mp-progressive-q90-420.jpg", 1},
+        {"e-12mp-orient6-exifthumb.jpg", 1}, {"p-48mp-progressive.jpg", 1},
+        {"real/Elephants_5640x3172.jpg", 1}, {"real/Elephants_3840x2160.jpg", 1},
+        {"real/Wood.jpg", 1}, {"real/Storm.jpg", 1}, {"real/Blinds.jpg", 1},
+        {"c-8mp.png", 2}, {"d-2mp.gif", 3}, {"f-2mp.tif", 6}};
+    for (auto [name, format] : files) {
+      Bytes bytes = ReadFile(corpus + "/" + name);
+      if (!bytes.empty()) pictures.push_back({name, format, std::move(bytes)});
     }
-    std::printf("corpus %s incomplete; using synthetic pictures\n", corpus.c_str());
   }
-  const test_images::Image photo = PhotoPixels(4000, 3000);
-  g_baseline = CameraLikeJpeg(photo, false);
-  g_progressive = CameraLikeJpeg(photo, true);
-  g_png = test_images::EncodePng(PhotoPixels(3264, 2448));
-  g_gif = DitheredGif(PhotoPixels(1632, 1224));
-  std::printf("synthetic pictures: 4000x3000 JPEG (%zu and %zu bytes), 3264x2448 PNG, 1632x1224 GIF\n",
-              g_baseline.size(), g_progressive.size());
+  if (pictures.empty()) {
+    const test_images::Image photo = PhotoPixels(4000, 3000);
+    pictures.push_back({"synthetic-12mp-baseline.jpg", 1, CameraLikeJpeg(photo, false)});
+    pictures.push_back({"synthetic-12mp-progressive.jpg", 1, CameraLikeJpeg(photo, true)});
+    pictures.push_back({"synthetic-8mp.png", 2, test_images::EncodePng(PhotoPixels(3264, 2448))});
+    pictures.push_back({"synthetic-2mp.gif", 3, DitheredGif(PhotoPixels(1632, 1224))});
+  }
+  // Small photographs: 1 megapixel and 2560 wide, made from the first picture's content.
+  const test_images::Image small = PhotoPixels(1152, 864), wide = PhotoPixels(2560, 1600);
+  pictures.push_back({"small-1mp-1152x864.jpg", 1, CameraLikeJpeg(small, false)});
+  pictures.push_back({"small-2560x1600.jpg", 1, CameraLikeJpeg(wide, false)});
+  // A cache entry's JPEG: the texture of a photo at quality 90, 4:2:0.
+  pictures.push_back({"cache-hit-256x256.jpg", 1, CameraLikeJpeg(PhotoPixels(256, 256), false), true});
+  return pictures;
 }
 
-// --- the floor ------------------------------------------------------------------
+// --- the floors -----------------------------------------------------------------
 
-void DecodeFloor(const Bytes& jpeg, std::vector<std::uint8_t>& row) {
+// The smallest M of M/8 that the kit chooses for a square crop of `side` to the texture.
+int KitJpegScale(std::uint32_t side) {
+  for (int m = 1; m < 8; ++m) {
+    if (std::uint64_t{side} * m >= std::uint64_t{kTextureSide} * 8) return m;
+  }
+  return 8;
+}
+
+void JpegFloor(const Bytes& jpeg, bool ownSize, std::vector<std::uint8_t>& row) {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr error{};
   cinfo.err = jpeg_std_error(&error);
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
   jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
+  cinfo.scale_num = ownSize ? 8 : KitJpegScale(std::min(cinfo.image_width, cinfo.image_height));
   cinfo.scale_denom = 8;
   cinfo.out_color_space = JCS_RGB565;
   jpeg_start_decompress(&cinfo);
@@ -165,91 +195,174 @@ void DecodeFloor(const Bytes& jpeg, std::vector<std::uint8_t>& row) {
   jpeg_destroy_decompress(&cinfo);
 }
 
-void BM_FloorLibjpegTurboOneEighth(benchmark::State& state) {
-  std::vector<std::uint8_t> row;
-  for (auto _ : state) {
-    DecodeFloor(g_baseline, row);
-    benchmark::DoNotOptimize(row.data());
+struct MemoryReader {
+  const Bytes* bytes;
+  std::size_t position;
+};
+
+void PngFloor(const Bytes& bytes, std::vector<std::uint8_t>& row) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  MemoryReader reader{&bytes, 0};
+  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, size_t length) {
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(p));
+    std::size_t n = std::min(length, r->bytes->size() - r->position);
+    std::memcpy(data, r->bytes->data() + r->position, n);
+    r->position += n;
+  });
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  row.resize(png_get_rowbytes(png, info));
+  const png_uint_32 height = png_get_image_height(png, info);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+void GifFloor(const Bytes& bytes, std::vector<std::uint8_t>& row) {
+  MemoryReader reader{&bytes, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&reader, [](GifFileType* g, GifByteType* data, int length) {
+    auto* r = static_cast<MemoryReader*>(g->UserData);
+    std::size_t n = std::min(static_cast<std::size_t>(length), r->bytes->size() - r->position);
+    std::memcpy(data, r->bytes->data() + r->position, n);
+    r->position += n;
+    return static_cast<int>(n);
+  }, &error);
+  GifRecordType record;
+  while (DGifGetRecordType(gif, &record) == GIF_OK && record != IMAGE_DESC_RECORD_TYPE) {
+    int code;
+    GifByteType* block;
+    DGifGetExtension(gif, &code, &block);
+    while (block) DGifGetExtensionNext(gif, &block);
   }
+  DGifGetImageDesc(gif);
+  row.resize(static_cast<std::size_t>(gif->Image.Width));
+  for (int y = 0; y < gif->Image.Height; ++y) DGifGetLine(gif, row.data(), gif->Image.Width);
+  DGifCloseFile(gif, &error);
+}
+
+void TiffFloor(const std::string& path, std::vector<std::uint8_t>& row) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (!tiff) return;
+  row.resize(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+  std::uint32_t height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  for (std::uint32_t y = 0; y < height; ++y) TIFFReadScanline(tiff, row.data(), y);
+  TIFFClose(tiff);
 }
 
 // --- the kit ----------------------------------------------------------------------
 
-// One texture as the decode task makes it; false when the kit fails.
-bool DecodeTexture(const Bytes& bytes, int format, CodecBuffer& texture) {
+struct KitRun {
+  bool ok;
+  double longestStepMs;
+};
+
+double WallMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One texture as the decode task makes it.
+KitRun DecodeTexture(const Picture& picture, CodecBuffer& texture) {
+  KitRun run{false, 0};
   CodecBuffer file = {};
-  file.data = const_cast<BYTE*>(bytes.data());
-  file.size = static_cast<DWORD>(bytes.size());
+  file.data = const_cast<BYTE*>(picture.bytes.data());
+  file.size = static_cast<DWORD>(picture.bytes.size());
   file.notOwned = 1;
-  // Upright photos of a phone held on its side: a quarter turn unless Exif says otherwise.
-  CapsExif* exif = nullptr;
-  int rotation = static_cast<int>(ExifRotation(CapsExifOpenFromBuffer(file.AsCapsBuffer(), &exif), exif));
-  if (rotation == 0) rotation = 90;
   CodecSession session = {};
-  if (!session.OpenBuffer(file.AsCapsBuffer(), format)) return false;
-  if (session.BeginRotation()) {
-    session.Rotate(rotation);
-    CapsRotationEnd(session.session);
+  if (!session.OpenBuffer(file.AsCapsBuffer(), picture.format)) return run;
+  if (!picture.cacheHit) {
+    // Upright photos of a phone held on its side: a quarter turn unless Exif says otherwise.
+    CapsExif* exif = nullptr;
+    int rotation = static_cast<int>(ExifRotation(CapsExifOpenFromBuffer(file.AsCapsBuffer(), &exif), exif));
+    if (rotation == 0) rotation = 90;
+    if (session.BeginRotation()) {
+      session.Rotate(rotation);
+      CapsRotationEnd(session.session);
+    }
+    LONG width = rotation % 180 ? session.sourceHeight : session.sourceWidth;
+    LONG height = rotation % 180 ? session.sourceWidth : session.sourceHeight;
+    LONG side = std::min(width, height);
+    CapsCropAdd(session.session, (width - side) / 2, (height - side) / 2, side, side);
   }
-  LONG width = rotation % 180 ? session.sourceHeight : session.sourceWidth;
-  LONG height = rotation % 180 ? session.sourceWidth : session.sourceHeight;
-  LONG side = std::min(width, height);
-  CapsCropAdd(session.session, (width - side) / 2, (height - side) / 2, side, side);
   CapsRawImage target{texture.AsCapsBuffer(), kTextureSide, kTextureSide, static_cast<std::int32_t>(texture.stride),
                       CAPS_COLOUR_RGB565};
   CapsTask* task = nullptr;
-  if (!session.Render(&target, &task)) return false;
+  if (!session.Render(&target, &task)) return run;
   CapsResult result;
-  while ((result = CapsTaskStep(task)) == CERR_OK) {
-  }
+  do {
+    auto begin = std::chrono::steady_clock::now();
+    result = CapsTaskStep(task);
+    run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  } while (result == CERR_OK);
+  auto begin = std::chrono::steady_clock::now();
   ReleaseCapsTask(&task);
-  return result == CRES_TASK_COMPLETE;
+  run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  run.ok = result == CRES_TASK_COMPLETE;
+  return run;
 }
 
-// Each iteration decodes the floor too, outside the timed part, so that x_floor
-// compares runs made under the same load.
-void BM_Kit(benchmark::State& state, const Bytes* bytes, int format) {
-  CodecBuffer texture = {};
-  texture.AllocateImage(kTextureSide, kTextureSide);
-  std::vector<std::uint8_t> row;
-  double kitSeconds = 0, floorSeconds = 0;
-  std::uint32_t peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    double begin = ThreadSeconds();
-    DecodeFloor(g_baseline, row);
-    floorSeconds += ThreadSeconds() - begin;
-    state.ResumeTiming();
-    const std::uint32_t start = UsedSize.load();
-    g_peakUsed = start;
-    begin = ThreadSeconds();
-    if (!DecodeTexture(*bytes, format, texture)) {
-      state.SkipWithError("the kit failed to decode");
-      return;
-    }
-    kitSeconds += ThreadSeconds() - begin;
-    peak = std::max(peak, g_peakUsed - start);
-    benchmark::DoNotOptimize(texture.data);
-  }
-  state.counters["x_floor"] = kitSeconds / floorSeconds;
-  state.counters["peak_used"] = benchmark::Counter(peak, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   const char* fromEnvironment = std::getenv("VISTOREL_CORPUS");
   std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
+  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   CapsSetMemoryHooks(SampleUsedSize, CapsMemFree);
-  LoadPictures(corpus);
-  benchmark::RegisterBenchmark("Floor/libjpeg-turbo-1/8-rgb565/12MP", BM_FloorLibjpegTurboOneEighth)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Kit/baseline-jpeg/12MP", BM_Kit, &g_baseline, 1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Kit/progressive-jpeg/12MP", BM_Kit, &g_progressive, 1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Kit/png/8MP", BM_Kit, &g_png, 2)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Kit/gif/2MP", BM_Kit, &g_gif, 3)->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::vector<Picture> pictures = LoadPictures(corpus);
+  CodecBuffer texture = {};
+  texture.AllocateImage(kTextureSide, kTextureSide);
+  std::vector<std::uint8_t> row;
+  std::printf("%-32s %9s %9s %8s %11s %11s %10s %9s\n", "picture", "kit ms", "floor ms", "x_floor", "kit ns/px",
+              "floor ns/px", "step ms", "peak MiB");
+  double coldBaseline = 0, cacheHit = 0;
+  for (const Picture& picture : pictures) {
+    std::vector<double> kit, floor;
+    double longestStep = 0;
+    std::uint32_t peak = 0;
+    bool ok = true;
+    const std::string path = corpus + "/" + picture.name;
+    for (int i = 0; i < repeats && ok; ++i) {
+      double begin = ThreadSeconds();
+      switch (picture.format) {
+        case 1: JpegFloor(picture.bytes, picture.cacheHit, row); break;
+        case 2: PngFloor(picture.bytes, row); break;
+        case 3: GifFloor(picture.bytes, row); break;
+        case 6: TiffFloor(path, row); break;
+      }
+      floor.push_back(ThreadSeconds() - begin);
+      const std::uint32_t start = UsedSize.load();
+      g_peakUsed = start;
+      begin = ThreadSeconds();
+      KitRun run = DecodeTexture(picture, texture);
+      kit.push_back(ThreadSeconds() - begin);
+      ok = run.ok;
+      longestStep = std::max(longestStep, run.longestStepMs);
+      peak = std::max(peak, g_peakUsed - start);
+    }
+    if (!ok) {
+      std::printf("%-32s the kit refused it\n", picture.name.c_str());
+      continue;
+    }
+    const double kitMs = Median(kit) * 1e3, floorMs = Median(floor) * 1e3;
+    const double pixels = double{kTextureSide} * kTextureSide;
+    std::printf("%-32s %9.3f %9.3f %8.2f %11.1f %11.1f %10.2f %9.1f\n", picture.name.c_str(), kitMs, floorMs,
+                kitMs / floorMs, kitMs * 1e6 / pixels, floorMs * 1e6 / pixels, longestStep, peak / 1048576.0);
+    if (picture.name.rfind("a-12mp", 0) == 0 || picture.name.rfind("synthetic-12mp-baseline", 0) == 0) coldBaseline = kitMs;
+    if (picture.cacheHit) cacheHit = kitMs;
+  }
+  if (coldBaseline > 0 && cacheHit > 0) {
+    std::printf("cache hit / cold 12 MP baseline decode: 1/%.1f\n", coldBaseline / cacheHit);
+  }
   return 0;
 }

@@ -4,7 +4,9 @@
 //
 // CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh, whose
 // a-12mp-baseline-q90-420.jpg becomes every item; without one the benchmark writes a
-// synthetic photo-like 4000 x 3000 JPEG of its own.
+// synthetic photo-like 4000 x 3000 JPEG of its own. $VISTOREL_BENCH_PICTURE names
+// another picture to make every item of (any format the kit reads, by its extension),
+// so that the Pause figures can be had while each decoder decodes.
 //
 //   BM_WindowAnnounced/empty_cache  decode thread started on a fresh list (current item
 //                                   0) until the 13 window items are announced, with
@@ -53,12 +55,13 @@ constexpr DWORD kWindowItems = 13;
 constexpr DWORD kTextureSide = 256;
 
 std::string g_root;
-std::string g_jpeg;
+std::string g_jpeg;                  // the picture of every item
+std::string g_extension = ".jpg";
 
 // --- the list -----------------------------------------------------------------------
 
 std::u16string ItemPath(DWORD item) {
-  const std::string name = "\\photos\\item" + std::to_string(item) + ".jpg";
+  const std::string name = "\\photos\\item" + std::to_string(item) + g_extension;
   return std::u16string(name.begin(), name.end());
 }
 
@@ -133,7 +136,7 @@ std::string ReadWhole(const std::filesystem::path& path) {
 void WriteList() {
   std::filesystem::create_directories(g_root + "/photos");
   for (DWORD item = 0; item < kItems; ++item) {
-    std::ofstream(g_root + "/photos/item" + std::to_string(item) + ".jpg", std::ios::binary) << g_jpeg;
+    std::ofstream(g_root + "/photos/item" + std::to_string(item) + g_extension, std::ios::binary) << g_jpeg;
   }
 }
 
@@ -248,10 +251,22 @@ BENCHMARK(BM_PauseWithWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* corpus = argc > 1 ? argv[1] : std::getenv("VISTOREL_CORPUS");
-  if (corpus && *corpus) g_jpeg = ReadWhole(std::filesystem::path(corpus) / "a-12mp-baseline-q90-420.jpg");
-  if (g_jpeg.empty()) g_jpeg = SyntheticJpeg(4000, 3000);
-  benchmark::AddCustomContext("picture", corpus && *corpus ? "corpus a-12mp-baseline-q90-420.jpg"
-                                                           : "synthetic 4000x3000 q90");
+  const char* picture = std::getenv("VISTOREL_BENCH_PICTURE");
+  std::string pictureName;
+  if (picture && *picture) {
+    g_jpeg = ReadWhole(picture);
+    g_extension = std::filesystem::path(picture).extension().string();
+    pictureName = picture;
+  } else if (corpus && *corpus) {
+    g_jpeg = ReadWhole(std::filesystem::path(corpus) / "a-12mp-baseline-q90-420.jpg");
+    pictureName = "corpus a-12mp-baseline-q90-420.jpg";
+  }
+  if (g_jpeg.empty()) {
+    g_jpeg = SyntheticJpeg(4000, 3000);
+    g_extension = ".jpg";
+    pictureName = "synthetic 4000x3000 q90";
+  }
+  benchmark::AddCustomContext("picture", pictureName);
   benchmark::AddCustomContext("picture_bytes", std::to_string(g_jpeg.size()));
 
   std::string root = (std::filesystem::temp_directory_path() / "vistorel-bench-XXXXXX").string();

@@ -46,6 +46,7 @@ void QTask::RunToEnd() {
 }
 
 void QTask::Reset() {
+  m_CacheSave.Cancel();  // before the inputs it reads go
   m_Path[0] = 0;
   m_PreRenderedPath[0] = 0;
   m_Cacher = nullptr;
@@ -101,10 +102,11 @@ bool QTask::OpenCachedPicture(CodecSession& session) {
   return false;
 }
 
-void QTask::SaveToCacheWhenNeeded() {
-  if (m_Cacher == nullptr || m_NeedSave == 0) return;
+bool QTask::SaveToCacheStep() {
+  if (!m_CacheSave.Idle()) return m_CacheSave.Step();
+  if (m_Cacher == nullptr || m_NeedSave == 0) return false;
   m_CacheInfo.RequestSave();
-  m_Cacher->SaveImageCache(m_Path, m_LastWriteTime, m_CacheInfo);
+  return m_CacheSave.Begin(*m_Cacher, m_Path, m_LastWriteTime, m_CacheInfo);
 }
 
 bool QTask::PrepareOutput(DWORD width, DWORD height) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/ImageCacheInfo.h"
+#include "engine/ImageCacheSave.h"
 #include "engine/caps/Session.h"
 #include "platform/types.h"
 
@@ -59,6 +60,8 @@ class QTask {
   DWORD m_Result = kResultNone;
   // Bytes the external output block holds; 0 when the task owns its pixel block.
   DWORD m_OutputCapacity = 0;
+  // The save of the finished picture to the image cache, while it goes on.
+  ImageCacheSave m_CacheSave;
 
  protected:
   // Looks m_Path up in m_Cacher with the decoders' request; an entry found is in
@@ -69,8 +72,10 @@ class QTask {
   // the picture is to be decoded afresh and saved.
   bool OpenCachedPicture(CodecSession& session);
   // Saves the finished picture to m_Cacher with the decoders' save request when there
-  // is a cache and it held no usable entry; a failed save is passed over.
-  void SaveToCacheWhenNeeded();
+  // is a cache and it held no usable entry, a bounded piece a call: the first call
+  // begins the save, later ones go on with it. True while the save goes on; a failed
+  // save is passed over.
+  bool SaveToCacheStep();
   // Readies the output pixel block for a 16-bit picture of width x height: the stride
   // and size of an external block, or a block of the task's own. False, the picture
   // not to be rendered, when it does not fit the external block (logged) or no block

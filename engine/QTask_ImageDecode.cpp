@@ -339,8 +339,7 @@ int QTask_ImageDecode::EndRender() {
 }
 
 int QTask_ImageDecode::SaveToCache() {
-  SaveToCacheWhenNeeded();
-  m_State = kStateFrame;
+  if (!SaveToCacheStep()) m_State = kStateFrame;
   return 1;
 }
 

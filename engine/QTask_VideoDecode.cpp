@@ -183,7 +183,7 @@ int QTask_VideoDecode::EndRender() {
 }
 
 int QTask_VideoDecode::SaveNewPicture() {
-  SaveToCacheWhenNeeded();
+  if (SaveToCacheStep()) return 1;
   m_Result = kResultDone;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "DebLog/DebLog.h"
 #include "engine/FileCache.h"
 #include "engine/ImageCacheEntry.h"
+#include "engine/ImageCacheSave.h"
 #include "engine/caps/ErrorLocation.h"
 #include "engine/caps/Session.h"
 #include "foundation/CountedBlock.h"
@@ -71,51 +72,11 @@ FileCache* ShareImageCacher::StartedStore() {
 }
 
 bool ShareImageCacher::SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {
-  const DWORD startTick = GetTickCount();
-  DEBLOG(u"SaveImageCache %s", path);
-  FileCache* cache = StartedStore();
-  if (!cache) return false;
-
-  CapsRawImage raw{info.pixels.AsCapsBuffer(), static_cast<int32_t>(info.cachedWidth),
-                   static_cast<int32_t>(info.cachedHeight), static_cast<int32_t>(info.pixels.stride),
-                   CAPS_COLOUR_RGB565_INPUT};
-  CodecSession session = {};
-  if (!session.OpenRawImage(&raw)) {
-    CODEC_LOG(kSource);
-    return false;
+  ImageCacheSave save;
+  if (!save.Begin(*this, path, lastWriteTime, info)) return false;
+  while (save.Step()) {
   }
-  CapsBufferDestroy(info.jpeg);
-  if (CapsBufferCreate(0, &info.jpeg) != CERR_OK) {  // leaves the info without a JPEG
-    CODEC_LOG(kSource);
-    return false;
-  }
-  const CapsResult encoded = CapsSessionEncodeToBuffer(session.session, info.jpeg, 0, raw.width, raw.height, 1, 1, nullptr);
-  if (encoded != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(encoded), kSessionSource);
-    CODEC_LOG(kSource);
-    return false;
-  }
-  session.Close();  // the kit's memory goes back before the entry is made
-
-  const DWORD jpegBytes = info.jpeg->size;
-  CodecBuffer entry = {};
-  if (jpegBytes > UINT32_MAX - sizeof(ImageCacheEntryHeader) ||
-      !entry.Allocate(jpegBytes + sizeof(ImageCacheEntryHeader))) {
-    CODEC_LOG(kSource);
-    return false;
-  }
-  const ImageCacheEntryHeader header = MakeImageCacheEntryHeader(info, jpegBytes);
-  std::memcpy(entry.data, &header, sizeof header);
-  if (jpegBytes > 0) std::memcpy(entry.data + sizeof header, info.jpeg->data, jpegBytes);
-
-  const DWORD pushTick = GetTickCount();
-  if (!cache->Push(path, lastWriteTime, entry.data, entry.size)) {
-    CODEC_LOG(kSource);
-    return false;
-  }
-  DEBLOG(u"Cache Size: %d", entry.size);
-  DEBLOG(u"SaveImageCache %u %u", pushTick - startTick, GetTickCount() - pushTick);
-  return true;
+  return save.Succeeded();
 }
 
 bool ShareImageCacher::GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info) {

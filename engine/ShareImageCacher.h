@@ -32,16 +32,17 @@ class ShareImageCacher {
   void Release();
 
   // Encodes the info's pixel block as JPEG and stores the entry under the key of
-  // (path, time). Afterwards the info holds the JPEG buffer, whatever the outcome.
+  // (path, time), all at once (ImageCacheSave does it a step at a time). Afterwards
+  // the info holds the JPEG buffer, whatever the outcome.
   bool SaveImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info);
   // Reads and checks the entry of (path, time) against the request in the info's
   // first three words; on success the info holds the entry's sizes and a new JPEG.
   bool GetImageCache(LPCWSTR path, const FILETIME& lastWriteTime, ImageCacheInfo& info);
 
- private:
   // The store, started when it runs not yet; null when it cannot be started.
   FileCache* StartedStore();
 
+ private:
   std::atomic<FileCache*> m_FileCache{nullptr};  // null until a start succeeds
   std::mutex m_StartLock;                        // held through a start, guards what follows
   bool m_StartFailed = false;                    // since the last successful start

@@ -3,6 +3,12 @@
 #include <cmath>
 
 namespace caps {
+namespace {
+
+constexpr std::uint32_t kColumnUnit = 1u << 20;  // a column's weights add up to this
+constexpr std::uint32_t kRowUnit = 1u << 16;     // an output row's weights add up to this
+
+}  // namespace
 
 CapsResult AreaResampler::Init(MemoryBudget& budget, std::uint32_t sourceWidth, double left, double top,
                                double right, double bottom, std::uint32_t outWidth, std::uint32_t outHeight) {
@@ -13,6 +19,7 @@ CapsResult AreaResampler::Init(MemoryBudget& budget, std::uint32_t sourceWidth, 
   CapsResult result = columns_.Allocate(budget, outWidth);
   if (result == CERR_OK) result = resampled_.Allocate(budget, values);
   if (result == CERR_OK) result = pending_.Allocate(budget, values, true);
+  if (result == CERR_OK) result = finished_.Allocate(budget, values);
   if (result != CERR_OK) return result;
 
   double columnSpan = (right - left) / outWidth;
@@ -27,9 +34,14 @@ CapsResult AreaResampler::Init(MemoryBudget& budget, std::uint32_t sourceWidth, 
     Column& column = columns_[u];
     column.first = first;
     column.count = last - first + 1;
-    column.firstWeight = static_cast<float>(std::fmin(end, first + 1.0) - start);
-    column.lastWeight = static_cast<float>(end - last);
-    column.scale = static_cast<float>(1.0 / (end - start));
+    column.firstWeight = column.innerWeight = column.lastWeight = 0;
+    if (column.count > 1) {
+      // Rounded down, so that the last pixel's share, the rest, is never below its own.
+      double width = end - start;
+      column.firstWeight = static_cast<std::uint32_t>((std::fmin(end, first + 1.0) - start) / width * kColumnUnit);
+      column.innerWeight = static_cast<std::uint32_t>(kColumnUnit / width);
+      column.lastWeight = kColumnUnit - column.firstWeight - (column.count - 2) * column.innerWeight;
+    }
   }
   outWidth_ = outWidth;
   outHeight_ = outHeight;
@@ -40,84 +52,99 @@ CapsResult AreaResampler::Init(MemoryBudget& budget, std::uint32_t sourceWidth, 
   pendingWeight_ = 0;
   nextSourceRow_ = static_cast<std::uint32_t>(std::floor(top));
   endSourceRow_ = static_cast<std::uint32_t>(std::ceil(bottom));
+  copy_ = left == std::floor(left) && top == std::floor(top) && right - left == outWidth && bottom - top == outHeight &&
+          right <= sourceWidth;
+  copyLeft_ = static_cast<std::uint32_t>(left);
   return CERR_OK;
 }
 
 void AreaResampler::ResampleRow(const std::uint8_t* rgb) {
-  float* out = resampled_.data();
+  std::uint16_t* out = resampled_.data();
   for (std::uint32_t u = 0; u < outWidth_; ++u, out += 3) {
     const Column& column = columns_[u];
     const std::uint8_t* pixel = rgb + std::size_t{column.first} * 3;
-    float red, green, blue;
     if (column.count == 1) {
-      red = pixel[0];
-      green = pixel[1];
-      blue = pixel[2];
-    } else {
-      red = pixel[0] * column.firstWeight;
-      green = pixel[1] * column.firstWeight;
-      blue = pixel[2] * column.firstWeight;
-      pixel += 3;
-      for (std::uint32_t i = 2; i < column.count; ++i, pixel += 3) {
-        red += pixel[0];
-        green += pixel[1];
-        blue += pixel[2];
-      }
-      red = (red + pixel[0] * column.lastWeight) * column.scale;
-      green = (green + pixel[1] * column.lastWeight) * column.scale;
-      blue = (blue + pixel[2] * column.lastWeight) * column.scale;
+      out[0] = static_cast<std::uint16_t>(pixel[0] << 8);
+      out[1] = static_cast<std::uint16_t>(pixel[1] << 8);
+      out[2] = static_cast<std::uint16_t>(pixel[2] << 8);
+      continue;
     }
-    out[0] = red;
-    out[1] = green;
-    out[2] = blue;
+    std::uint32_t red = pixel[0] * column.firstWeight;
+    std::uint32_t green = pixel[1] * column.firstWeight;
+    std::uint32_t blue = pixel[2] * column.firstWeight;
+    std::uint32_t innerRed = 0, innerGreen = 0, innerBlue = 0;
+    pixel += 3;
+    for (std::uint32_t i = 2; i < column.count; ++i, pixel += 3) {
+      innerRed += pixel[0];
+      innerGreen += pixel[1];
+      innerBlue += pixel[2];
+    }
+    red += innerRed * column.innerWeight + pixel[0] * column.lastWeight;
+    green += innerGreen * column.innerWeight + pixel[1] * column.lastWeight;
+    blue += innerBlue * column.innerWeight + pixel[2] * column.lastWeight;
+    out[0] = static_cast<std::uint16_t>((red + (1u << 11)) >> 12);
+    out[1] = static_cast<std::uint16_t>((green + (1u << 11)) >> 12);
+    out[2] = static_cast<std::uint16_t>((blue + (1u << 11)) >> 12);
   }
 }
 
 void AreaResampler::AddRow(std::uint32_t y, const std::uint8_t* rgb, PixelSink& sink) {
   if (Complete() || y < nextSourceRow_ || y >= endSourceRow_) return;
+  if (copy_) {
+    nextSourceRow_ = y + 1;
+    sink.PutRow(nextOutRow_++, rgb + std::size_t{copyLeft_} * 3);
+    return;
+  }
   ResampleRow(rgb);
   Accumulate(y, sink);
 }
 
 void AreaResampler::AddUniformRow(std::uint32_t y, const std::uint8_t* colour, PixelSink& sink) {
   if (Complete() || y < nextSourceRow_ || y >= endSourceRow_) return;
-  float* out = resampled_.data();
+  std::uint16_t* out = resampled_.data();
   for (std::uint32_t u = 0; u < outWidth_; ++u, out += 3) {
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
+    out[0] = static_cast<std::uint16_t>(colour[0] << 8);
+    out[1] = static_cast<std::uint16_t>(colour[1] << 8);
+    out[2] = static_cast<std::uint16_t>(colour[2] << 8);
   }
   Accumulate(y, sink);
 }
 
 // Adds the resampled source row y to every output row it overlaps; output rows
-// that it completes go to the sink.
+// that it completes go to the sink. The row that completes an output row takes the
+// rest of its weight.
 void AreaResampler::Accumulate(std::uint32_t y, PixelSink& sink) {
   nextSourceRow_ = y + 1;
   const double rowTop = y;
   const double rowBottom = y + 1.0;
   const bool lastSourceRow = nextSourceRow_ >= endSourceRow_;
   const std::size_t values = std::size_t{outWidth_} * 3;
-  float* pending = pending_.data();
-  const float* resampled = resampled_.data();
+  std::uint32_t* pending = pending_.data();
+  const std::uint16_t* resampled = resampled_.data();
   while (nextOutRow_ < outHeight_) {
     double top = RowTop(nextOutRow_);
     double bottom = RowBottom(nextOutRow_);
-    double overlap = std::fmin(rowBottom, bottom) - std::fmax(rowTop, top);
-    if (overlap > 0) {
-      auto weight = static_cast<float>(overlap);
-      for (std::size_t i = 0; i < values; ++i) pending[i] += resampled[i] * weight;
-      pendingWeight_ += overlap;
-    }
-    if (bottom > rowBottom && !lastSourceRow) break;  // the next source row adds to it too
-    if (pendingWeight_ > 0) {
-      auto scale = static_cast<float>(1.0 / pendingWeight_);
-      for (std::size_t i = 0; i < values; ++i) pending[i] *= scale;
-      sink.PutRow(nextOutRow_, pending);
+    const bool completes = !(bottom > rowBottom) || lastSourceRow;
+    std::uint32_t weight = 0;
+    if (completes) {
+      weight = kRowUnit - pendingWeight_;
     } else {
-      sink.PutRow(nextOutRow_, resampled);
+      double overlap = std::fmin(rowBottom, bottom) - std::fmax(rowTop, top);
+      if (overlap > 0) weight = static_cast<std::uint32_t>(overlap / (bottom - top) * kRowUnit);
     }
-    for (std::size_t i = 0; i < values; ++i) pending[i] = 0;
+    if (weight == kRowUnit) {
+      for (std::size_t i = 0; i < values; ++i) pending[i] = std::uint32_t{resampled[i]} << 16;
+    } else if (weight > 0) {
+      for (std::size_t i = 0; i < values; ++i) pending[i] += resampled[i] * weight;
+    }
+    pendingWeight_ += weight;
+    if (!completes) break;  // the next source row adds to it too
+    std::uint8_t* finished = finished_.data();
+    for (std::size_t i = 0; i < values; ++i) {
+      finished[i] = static_cast<std::uint8_t>((pending[i] + (1u << 23)) >> 24);
+      pending[i] = 0;
+    }
+    sink.PutRow(nextOutRow_, finished);
     pendingWeight_ = 0;
     ++nextOutRow_;
   }

@@ -3,6 +3,10 @@
 // source area it covers, partly covered source pixels counting with their share;
 // enlarging gives each output pixel the source pixel under it, blended at edges.
 // Finished output rows go to a PixelSink in order.
+//
+// Integer arithmetic throughout: each output column's weights are fixed-point shares
+// of 2^20 that add up exactly, each output row's of 2^16, so that a flat area keeps
+// its colour exactly. A rectangle of whole pixels at its own size is copied.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +37,11 @@ class AreaResampler {
 
  private:
   struct Column {
-    std::uint32_t first;     // first source pixel covered
-    std::uint32_t count;     // source pixels covered
-    float firstWeight;       // share of the first pixel
-    float lastWeight;        // share of the last pixel (when count > 1)
-    float scale;             // 1 / covered width
+    std::uint32_t first;        // first source pixel covered
+    std::uint32_t count;        // source pixels covered
+    std::uint32_t firstWeight;  // shares of 2^20 (when count > 1): of the first pixel,
+    std::uint32_t innerWeight;  // of each pixel between,
+    std::uint32_t lastWeight;   // and of the last, the rest
   };
 
   void ResampleRow(const std::uint8_t* rgb);
@@ -53,10 +57,13 @@ class AreaResampler {
   std::uint32_t nextOutRow_ = 0;
   std::uint32_t nextSourceRow_ = 0;
   std::uint32_t endSourceRow_ = 0;
-  double pendingWeight_ = 0;
+  std::uint32_t pendingWeight_ = 0;  // of the output row being summed, in shares of 2^16
+  bool copy_ = false;                // whole pixels at their own size
+  std::uint32_t copyLeft_ = 0;
   BudgetArray<Column> columns_;
-  BudgetArray<float> resampled_;  // the current source row, resampled across
-  BudgetArray<float> pending_;    // the output row being summed
+  BudgetArray<std::uint16_t> resampled_;  // the current source row resampled across, 8 fraction bits
+  BudgetArray<std::uint32_t> pending_;    // the output row being summed, 24 fraction bits
+  BudgetArray<std::uint8_t> finished_;    // an output row
 };
 
 }  // namespace caps

@@ -49,6 +49,9 @@ class RowReceiver {
   // Row `y` of the decoded picture: its width in RGB triplets. Rows come from the
   // top down. Returns false when no further row is wanted.
   virtual bool TakeRow(std::uint32_t y, const std::uint8_t* rgb) = 0;
+  // Row `y` shows only the fixed background (the data holds none of it), at the cost
+  // of a fill. Returns false when no further row is wanted.
+  virtual bool TakeBackgroundRow(std::uint32_t y) = 0;
 
  protected:
   ~RowReceiver() = default;
@@ -66,6 +69,9 @@ class Decoder {
   // Decodes a bounded piece, handing rows to the receiver. *finished becomes true
   // when no more rows will come. CERR_CORRUPT_DATA for damaged data.
   virtual CapsResult Step(RowReceiver& receiver, bool* finished) = 0;
+  // Once no more rows are wanted, or after a failure: gives back a bounded piece of
+  // the decoder's large memory; true when nothing is left to give back step by step.
+  virtual bool ReleaseStep() { return true; }
 };
 
 // A decoder of the format on the bytes, in hook memory; its pixel memory comes

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint32_t kPassStart[] = {0, 4, 2, 1};
 constexpr std::uint32_t kPassStep[] = {8, 8, 4, 2};
-constexpr int kPassCount = 4;
 
 }  // namespace
 
@@ -98,15 +97,26 @@ void GifDecoder::BuildPalette(const ColorMapObject* colours) {
   }
 }
 
-CapsResult GifDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
+CapsResult GifDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
   if (phase_ != Phase::kHeaderRead) return CERR_ILLEGAL_CALL;
-  std::size_t lineCount = interlaced_ ? imageHeight_ : 1;
-  CapsResult result = lines_.Allocate(budget_, std::size_t{imageWidth_} * lineCount);
-  if (result == CERR_OK && interlaced_) result = lineRead_.Allocate(budget_, imageHeight_, true);
+  if (interlaced_) {
+    // The fewest passes that still leave the final resampling a factor of two.
+    for (std::uint32_t step = 8, passes = 1; step > 1; step /= 2, ++passes) {
+      if (std::uint64_t{region.height} >= std::uint64_t{region.outHeight} * 2 * step) {
+        lineStep_ = step;
+        passes_ = static_cast<int>(passes);
+        break;
+      }
+    }
+  }
+  std::size_t lineCount = interlaced_ ? (imageHeight_ + lineStep_ - 1) / lineStep_ : 1;
+  CapsResult result = interlaced_ ? assembled_.Allocate(budget_, imageWidth_, static_cast<std::uint32_t>(lineCount))
+                                  : lines_.Allocate(budget_, imageWidth_);
+  if (result == CERR_OK && interlaced_) result = lineRead_.Allocate(budget_, lineCount, true);
   if (result == CERR_OK) result = rgb_.Allocate(budget_, std::size_t{screenWidth_} * 3);
   if (result != CERR_OK) return result;
   decoded->width = screenWidth_;
-  decoded->height = screenHeight_;
+  decoded->height = (screenHeight_ + lineStep_ - 1) / lineStep_;
   phase_ = interlaced_ ? Phase::kPasses : Phase::kRows;
   return CERR_OK;
 }
@@ -155,32 +165,38 @@ CapsResult GifDecoder::ReadRows(RowReceiver& receiver, bool* finished) {
 }
 
 CapsResult GifDecoder::ReadInterlacedLines() {
-  for (std::uint32_t count = RowsPerStep(imageWidth_); count > 0 && pass_ < kPassCount; --count) {
-    while (pass_ < kPassCount && kPassStart[pass_] + passLine_ * kPassStep[pass_] >= imageHeight_) {
+  for (std::uint32_t count = RowsPerStep(imageWidth_); count > 0 && pass_ < passes_; --count) {
+    while (pass_ < passes_ && kPassStart[pass_] + passLine_ * kPassStep[pass_] >= imageHeight_) {
       ++pass_;
       passLine_ = 0;
     }
-    if (pass_ == kPassCount) break;
-    std::uint32_t line = kPassStart[pass_] + passLine_ * kPassStep[pass_];
-    if (DGifGetLine(gif_, lines_.data() + std::size_t{imageWidth_} * line, static_cast<int>(imageWidth_)) ==
+    if (pass_ == passes_) break;
+    // The lines of the passes read are all multiples of the step.
+    std::uint32_t line = (kPassStart[pass_] + passLine_ * kPassStep[pass_]) / lineStep_;
+    if (DGifGetLine(gif_, assembled_.Row(line), static_cast<int>(imageWidth_)) ==
         GIF_ERROR) {
       // Damaged or cut short: the lines read so far make the picture.
-      pass_ = kPassCount;
+      pass_ = passes_;
       break;
     }
     lineRead_[line] = 1;
     ++passLine_;
   }
-  if (pass_ == kPassCount) phase_ = Phase::kEmitting;
+  if (pass_ == passes_) phase_ = Phase::kEmitting;
   return CERR_OK;
 }
 
 void GifDecoder::EmitRows(RowReceiver& receiver, bool* finished) {
+  const std::uint32_t rows = (screenHeight_ + lineStep_ - 1) / lineStep_;
   for (std::uint32_t count = RowsPerStep(screenWidth_); count > 0; --count) {
-    std::uint32_t y = nextRow_++;
+    std::uint32_t row = nextRow_++;
+    std::uint32_t y = row * lineStep_;  // the screen row it stands for
     const GifPixelType* line = nullptr;
-    if (ImageCoversRow(y) && lineRead_[y - imageTop_]) line = lines_.data() + std::size_t{imageWidth_} * (y - imageTop_);
-    if (!receiver.TakeRow(y, ComposeRow(line)) || nextRow_ == screenHeight_) {
+    if (ImageCoversRow(y)) {
+      std::uint32_t stored = (y - imageTop_) / lineStep_;
+      if (lineRead_[stored]) line = assembled_.Row(stored);
+    }
+    if (!receiver.TakeRow(row, ComposeRow(line)) || nextRow_ == rows) {
       phase_ = Phase::kFinished;
       *finished = true;
       break;

@@ -1,12 +1,15 @@
 // GIF through giflib: the first image, placed on the logical screen (or, when the
 // screen has no size, on the image's own extent). Transparent pixels and the
-// screen outside the image show the fixed background. Interlaced images are
-// assembled whole before their rows go out.
+// screen outside the image show the fixed background. An interlaced image is
+// assembled before its rows go out, from only the passes that the render's height
+// needs: every 8th, 4th or 2nd line (the first 1, 2 or 3 passes, the rest of the
+// data left unread) or every line.
 #pragma once
 
 #include <gif_lib.h>
 
 #include "decoder.h"
+#include "row_blocks.h"
 
 namespace caps {
 
@@ -18,6 +21,7 @@ class GifDecoder final : public Decoder {
   CapsResult ReadHeader(ImageSize* size) override;
   CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
+  bool ReleaseStep() override { return assembled_.ReleaseBlock(); }
 
  private:
   enum class Phase { kNew, kHeaderRead, kRows, kPasses, kEmitting, kFinished };
@@ -49,8 +53,11 @@ class GifDecoder final : public Decoder {
   bool interlaced_ = false;
   std::uint32_t nextRow_ = 0;      // next screen row to emit
   int pass_ = 0;                   // interlace pass being read
+  int passes_ = 4;                 // interlaced: the passes read
+  std::uint32_t lineStep_ = 1;     // interlaced: screen rows from one assembled row to the next
   std::uint32_t passLine_ = 0;     // next image line of that pass
-  BudgetArray<GifPixelType> lines_;  // one line, or every line of an interlaced image
+  BudgetArray<GifPixelType> lines_;  // one line
+  RowBlocks assembled_;              // interlaced: the lines read
   BudgetArray<std::uint8_t> lineRead_;  // interlaced: which lines arrived
   BudgetArray<std::uint8_t> rgb_;
 };

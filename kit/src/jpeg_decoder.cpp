@@ -1,5 +1,6 @@
 #include "jpeg_decoder.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace caps {
@@ -75,7 +76,8 @@ CapsResult JpegDecoder::Step(RowReceiver& receiver, bool* finished) {
   switch (phase_) {
     case Phase::kConsuming: return ConsumeInput();
     case Phase::kOutput: return OutputRows(receiver, finished);
-    case Phase::kFinished: *finished = true; return CERR_OK;
+    case Phase::kFinished:
+    case Phase::kReleased: *finished = true; return CERR_OK;
     default: return CERR_ILLEGAL_CALL;
   }
 }
@@ -84,6 +86,11 @@ CapsResult JpegDecoder::ConsumeInput() {
   if (setjmp(error_.jump)) return error_.failure;
   int status = jpeg_consume_input(&cinfo_);
   if (cinfo_.input_scan_number > CAPS_MAX_JPEG_SCANS) return CERR_CORRUPT_DATA;
+  // Every scan walks the whole picture, however little it holds.
+  if (std::uint64_t{static_cast<unsigned>(cinfo_.input_scan_number)} * cinfo_.image_width * cinfo_.image_height >
+      CAPS_MAX_JPEG_SCAN_PIXELS) {
+    return CERR_IMAGE_TOO_LARGE;
+  }
   if (status == JPEG_REACHED_EOI) {
     jpeg_start_output(&cinfo_, cinfo_.input_scan_number);
     phase_ = Phase::kOutput;
@@ -119,12 +126,21 @@ CapsResult JpegDecoder::OutputRows(RowReceiver& receiver, bool* finished) {
     wanted = receiver.TakeRow(firstRow + row, rgb);
   }
   if (!wanted || cinfo_.output_scanline >= cinfo_.output_height) {
-    // The rows are all here; what follows in the stream is not needed.
-    jpeg_abort_decompress(&cinfo_);
+    // The rows are all here; what follows in the stream is not needed. The whole-image
+    // coefficient buffers go back a block a step through ReleaseStep.
     phase_ = Phase::kFinished;
     *finished = true;
   }
   return CERR_OK;
+}
+
+bool JpegDecoder::ReleaseStep() {
+  if (!ReleaseJpegArrayChunk(&memory_)) return false;
+  if (phase_ != Phase::kFinished) return true;
+  if (setjmp(error_.jump)) return true;
+  jpeg_abort_decompress(&cinfo_);
+  phase_ = Phase::kReleased;
+  return true;
 }
 
 }  // namespace caps

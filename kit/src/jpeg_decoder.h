@@ -20,13 +20,14 @@ class JpegDecoder final : public Decoder {
   CapsResult ReadHeader(ImageSize* size) override;
   CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
+  bool ReleaseStep() override;
 
   // The smallest scale M (of M/8) whose output still covers the region's output
   // size in both directions.
   static int ScaleNumerator(const DecodeRegion& region);
 
  private:
-  enum class Phase { kNew, kHeaderRead, kConsuming, kOutput, kFinished };
+  enum class Phase { kNew, kHeaderRead, kConsuming, kOutput, kFinished, kReleased };
 
   CapsResult ConsumeInput();
   CapsResult OutputRows(RowReceiver& receiver, bool* finished);

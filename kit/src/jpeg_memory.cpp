@@ -108,6 +108,27 @@ std::size_t RowBytesOf(const JpegVirtualArray* array) {
   return array->blocks ? std::size_t{array->unitsPerRow} * sizeof(JBLOCK) : SampleRowBytes(array->unitsPerRow);
 }
 
+// The rows of an array in blocks of at most kJpegArrayChunkBytes (one row at least),
+// each block linked into the state's chunk list; the row pointers go in the image pool.
+void AllocateArrayRows(j_common_ptr cinfo, JpegVirtualArray* array) {
+  JpegMemoryState* state = StateOf(cinfo);
+  const std::size_t rowBytes = RoundUp(RowBytesOf(array));
+  array->rows = static_cast<void**>(AllocateInPool(cinfo, JPOOL_IMAGE, std::size_t{array->rowCount} * sizeof(void*)));
+  const JDIMENSION rowsPerChunk =
+      rowBytes >= kJpegArrayChunkBytes ? 1 : static_cast<JDIMENSION>(kJpegArrayChunkBytes / rowBytes);
+  for (JDIMENSION first = 0; first < array->rowCount; first += rowsPerChunk) {
+    JDIMENSION rows = array->rowCount - first < rowsPerChunk ? array->rowCount - first : rowsPerChunk;
+    CapsResult failure = CERR_OK;
+    void* raw = state->budget->Allocate(rowBytes * rows + kBlockAlignment, &failure);
+    if (!raw) FailJpeg(cinfo, failure);
+    auto* chunk = static_cast<JpegPoolBlock*>(raw);
+    chunk->next = state->arrayChunks;
+    state->arrayChunks = chunk;
+    char* base = static_cast<char*>(raw) + kBlockAlignment;
+    for (JDIMENSION row = 0; row < rows; ++row) array->rows[first + row] = base + rowBytes * row;
+  }
+}
+
 void RealizeVirtualArrays(j_common_ptr cinfo) {
   JpegMemoryState* state = StateOf(cinfo);
   // All or nothing: the whole-image buffers of a large image are refused before any is taken.
@@ -120,9 +141,7 @@ void RealizeVirtualArrays(j_common_ptr cinfo) {
   }
   if (!state->budget->CanTake(total)) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
   for (JpegVirtualArray* array = state->virtualArrays; array; array = array->next) {
-    if (array->rows) continue;
-    std::size_t rowBytes = RowBytesOf(array);
-    array->rows = AllocateRows(cinfo, JPOOL_IMAGE, rowBytes, array->rowCount);
+    if (!array->rows) AllocateArrayRows(cinfo, array);
   }
 }
 
@@ -152,7 +171,11 @@ JBLOCKARRAY AccessVirtualBlockArray(j_common_ptr cinfo, jvirt_barray_ptr array, 
 }
 
 void FreeOwnPool(JpegMemoryState* state, int poolId) {
-  if (poolId == JPOOL_IMAGE) state->virtualArrays = nullptr;
+  if (poolId == JPOOL_IMAGE) {
+    state->virtualArrays = nullptr;
+    while (!ReleaseJpegArrayChunk(state)) {
+    }
+  }
   for (JpegPoolBlock* block = state->pools[poolId]; block;) {
     JpegPoolBlock* next = block->next;
     state->budget->Free(block);
@@ -179,6 +202,14 @@ void SelfDestruct(j_common_ptr cinfo) {
 }
 
 }  // namespace
+
+bool ReleaseJpegArrayChunk(JpegMemoryState* state) {
+  JpegPoolBlock* chunk = state->arrayChunks;
+  if (!chunk) return true;
+  state->arrayChunks = chunk->next;
+  state->budget->Free(chunk);
+  return state->arrayChunks == nullptr;
+}
 
 void InstallJpegMemoryManager(j_common_ptr cinfo, JpegMemoryState* state, MemoryBudget* budget) {
   state->budget = budget;

@@ -3,11 +3,24 @@
 namespace caps {
 namespace {
 
-std::uint32_t ToByte(float value) {
-  if (!(value > 0.0f)) return 0;
-  if (value >= 255.0f) return 255;
-  return static_cast<std::uint32_t>(value + 0.5f);
+// Each channel's byte to its bits of the word, rounded to the nearest level.
+struct Rgb565Tables {
+  std::uint16_t red[256];
+  std::uint16_t green[256];
+  std::uint16_t blue[256];
+};
+
+constexpr Rgb565Tables MakeRgb565Tables() {
+  Rgb565Tables tables{};
+  for (unsigned value = 0; value < 256; ++value) {
+    tables.red[value] = static_cast<std::uint16_t>((value * 31 + 127) / 255 << 11);
+    tables.green[value] = static_cast<std::uint16_t>((value * 63 + 127) / 255 << 5);
+    tables.blue[value] = static_cast<std::uint16_t>((value * 31 + 127) / 255);
+  }
+  return tables;
 }
+
+constexpr Rgb565Tables kRgb565 = MakeRgb565Tables();
 
 }  // namespace
 
@@ -29,24 +42,23 @@ void PixelSink::Place(std::uint8_t* data, std::int64_t stride, std::uint32_t wid
   stepV_ = vY * stride + vX * pixel;
 }
 
-void Rgb565Sink::PutRow(std::uint32_t v, const float* rgb) {
-  std::int64_t offset = RowOrigin(v);
-  for (std::uint32_t u = 0; u < Width(); ++u, rgb += 3, offset += StepU()) {
-    std::uint32_t red = (ToByte(rgb[0]) * 31 + 127) / 255;
-    std::uint32_t green = (ToByte(rgb[1]) * 63 + 127) / 255;
-    std::uint32_t blue = (ToByte(rgb[2]) * 31 + 127) / 255;
-    std::uint32_t word = red << 11 | green << 5 | blue;
-    Data()[offset] = static_cast<std::uint8_t>(word);
-    Data()[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+void Rgb565Sink::PutRow(std::uint32_t v, const std::uint8_t* rgb) {
+  std::uint8_t* out = Data() + RowOrigin(v);
+  const std::int64_t step = StepU();
+  for (std::uint32_t u = 0; u < Width(); ++u, rgb += 3, out += step) {
+    const std::uint16_t word = kRgb565.red[rgb[0]] | kRgb565.green[rgb[1]] | kRgb565.blue[rgb[2]];
+    out[0] = static_cast<std::uint8_t>(word);
+    out[1] = static_cast<std::uint8_t>(word >> 8);
   }
 }
 
-void Rgb888Sink::PutRow(std::uint32_t v, const float* rgb) {
-  std::int64_t offset = RowOrigin(v);
-  for (std::uint32_t u = 0; u < Width(); ++u, rgb += 3, offset += StepU()) {
-    Data()[offset] = static_cast<std::uint8_t>(ToByte(rgb[0]));
-    Data()[offset + 1] = static_cast<std::uint8_t>(ToByte(rgb[1]));
-    Data()[offset + 2] = static_cast<std::uint8_t>(ToByte(rgb[2]));
+void Rgb888Sink::PutRow(std::uint32_t v, const std::uint8_t* rgb) {
+  std::uint8_t* out = Data() + RowOrigin(v);
+  const std::int64_t step = StepU();
+  for (std::uint32_t u = 0; u < Width(); ++u, rgb += 3, out += step) {
+    out[0] = rgb[0];
+    out[1] = rgb[1];
+    out[2] = rgb[2];
   }
 }
 

@@ -14,8 +14,8 @@ class PixelSink {
   // Points the sink at a target of `stride` bytes a row.
   void Place(std::uint8_t* data, std::int64_t stride, std::uint32_t width, std::uint32_t height, int quarterTurns);
 
-  // Row v: `width` pixels of red, green and blue, 0 to 255.
-  virtual void PutRow(std::uint32_t v, const float* rgb) = 0;
+  // Row v: `width` pixels of red, green and blue bytes.
+  virtual void PutRow(std::uint32_t v, const std::uint8_t* rgb) = 0;
 
  protected:
   // Byte offset of pixel (0, v) and the step from pixel (u, v) to (u + 1, v).
@@ -33,10 +33,11 @@ class PixelSink {
   std::int64_t stepV_ = 0;
 };
 
-// RGB565 little-endian words (colour mode 33).
+// RGB565 little-endian words (colour mode 33), each channel rounded to its nearest
+// level.
 class Rgb565Sink final : public PixelSink {
  public:
-  void PutRow(std::uint32_t v, const float* rgb) override;
+  void PutRow(std::uint32_t v, const std::uint8_t* rgb) override;
 
  private:
   std::uint32_t BytesPerPixel() const override { return 2; }
@@ -45,7 +46,7 @@ class Rgb565Sink final : public PixelSink {
 // Red, green and blue bytes (the encoder's input).
 class Rgb888Sink final : public PixelSink {
  public:
-  void PutRow(std::uint32_t v, const float* rgb) override;
+  void PutRow(std::uint32_t v, const std::uint8_t* rgb) override;
 
  private:
   std::uint32_t BytesPerPixel() const override { return 3; }

@@ -16,8 +16,11 @@ constexpr std::size_t kImageDataReadBytes = 1024;
 [[noreturn]] void JumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// (value * alpha + background * (255 - alpha) + 127) / 255, without the division
+// (exact for every value and alpha).
 std::uint8_t Composite(unsigned value, unsigned alpha, unsigned background) {
-  return static_cast<std::uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
+  const unsigned sum = value * alpha + background * (255 - alpha) + 127;
+  return static_cast<std::uint8_t>((sum + 1 + (sum >> 8)) >> 8);
 }
 
 }  // namespace
@@ -54,6 +57,9 @@ CapsResult PngDecoder::ReadHeader(ImageSize* size) {
   if (!info_) return Failure();
   if (setjmp(png_jmpbuf(png_))) return Failure();
   png_set_read_fn(png_, this, Read);
+  // The image data's own checksum costs a pass over every inflated byte and guards
+  // nothing that the decoding does not: damaged data still decodes to bounded rows.
+  png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_compression_buffer_size(png_, kImageDataReadBytes);
   png_set_user_limits(png_, 0x7fffffff, 0x7fffffff);
   png_set_chunk_cache_max(png_, kMaxCachedChunks);
@@ -66,7 +72,7 @@ CapsResult PngDecoder::ReadHeader(ImageSize* size) {
   png_set_expand(png_);
   png_set_scale_16(png_);
   png_set_gray_to_rgb(png_);
-  passes_ = png_set_interlace_handling(png_);
+  interlaced_ = png_get_interlace_type(png_, info_) == PNG_INTERLACE_ADAM7;
   png_read_update_info(png_, info_);
   channels_ = png_get_channels(png_, info_);
   rowBytes_ = png_get_rowbytes(png_, info_);
@@ -77,15 +83,37 @@ CapsResult PngDecoder::ReadHeader(ImageSize* size) {
   return CERR_OK;
 }
 
-CapsResult PngDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
+CapsResult PngDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
   if (phase_ != Phase::kHeaderRead) return CERR_ILLEGAL_CALL;
-  std::size_t rows = passes_ > 1 ? height_ : 1;
-  CapsResult result = pixels_.Allocate(budget_, rowBytes_ * rows);
-  if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{width_} * 3);
+  gridWidth_ = width_;
+  gridHeight_ = height_;
+  if (interlaced_) {
+    // The coarsest grid of the passes that still leaves the final resampling a
+    // factor of two: the first pass holds every 8th pixel of every 8th row, the first
+    // three every 4th, the first five every 2nd.
+    passes_ = 7;
+    for (std::uint32_t step = 8, passes = 1; step > 1; step /= 2, passes += 2) {
+      if (std::uint64_t{region.width} >= std::uint64_t{region.outWidth} * 2 * step &&
+          std::uint64_t{region.height} >= std::uint64_t{region.outHeight} * 2 * step) {
+        gridStep_ = step;
+        passes_ = static_cast<int>(passes);
+        break;
+      }
+    }
+    gridWidth_ = (width_ + gridStep_ - 1) / gridStep_;
+    gridHeight_ = (height_ + gridStep_ - 1) / gridStep_;
+  }
+  gridRowBytes_ = std::size_t{gridWidth_} * channels_;
+  CapsResult result = interlaced_ ? assembled_.Allocate(budget_, gridRowBytes_, gridHeight_)
+                                  : pixels_.Allocate(budget_, rowBytes_);
+  if (result == CERR_OK && interlaced_) result = passRow_.Allocate(budget_, rowBytes_);
+  if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{gridWidth_} * 3);
   if (result != CERR_OK) return result;
-  decoded->width = width_;
-  decoded->height = height_;
-  phase_ = passes_ > 1 ? Phase::kPasses : Phase::kRows;
+  decoded->width = gridWidth_;
+  decoded->height = gridHeight_;
+  pass_ = 0;
+  nextRow_ = 0;
+  phase_ = interlaced_ ? Phase::kPasses : Phase::kRows;
   return CERR_OK;
 }
 
@@ -103,7 +131,8 @@ CapsResult PngDecoder::Step(RowReceiver& receiver, bool* finished) {
 const std::uint8_t* PngDecoder::ToRgb(const std::uint8_t* row) {
   if (channels_ == 3) return row;
   std::uint8_t* rgb = rgb_.data();
-  for (std::uint32_t x = 0; x < width_; ++x, row += 4, rgb += 3) {
+  const std::uint32_t width = gridWidth_;  // a local: the byte writes could alias a member
+  for (std::uint32_t x = 0; x < width; ++x, row += 4, rgb += 3) {
     rgb[0] = Composite(row[0], row[3], kBackgroundRed);
     rgb[1] = Composite(row[1], row[3], kBackgroundGreen);
     rgb[2] = Composite(row[2], row[3], kBackgroundBlue);
@@ -125,34 +154,62 @@ CapsResult PngDecoder::ReadRows(RowReceiver& receiver, bool* finished) {
   return CERR_OK;
 }
 
+void PngDecoder::PlacePassRow(std::uint32_t row) {
+  const std::uint32_t y = PNG_PASS_START_ROW(pass_) + row * PNG_PASS_ROW_OFFSET(pass_);
+  const std::uint32_t columns = PNG_PASS_COLS(width_, pass_);
+  const std::uint32_t firstX = PNG_PASS_START_COL(pass_);
+  const std::uint32_t stepX = PNG_PASS_COL_OFFSET(pass_);
+  std::uint8_t* out = assembled_.Row(y / gridStep_);
+  const std::uint8_t* in = passRow_.data();
+  for (std::uint32_t i = 0; i < columns; ++i, in += channels_) {
+    std::memcpy(out + std::size_t{(firstX + i * stepX) / gridStep_} * channels_, in, channels_);
+  }
+}
+
 CapsResult PngDecoder::ReadInterlacedRows() {
   if (setjmp(png_jmpbuf(png_))) {
     if (memoryFailure_) return memoryFailure_;
-    // Damaged or cut short: the passes read so far make the picture, black where
-    // the first pass never came.
-    if (pass_ == 0) std::memset(pixels_.data() + rowBytes_ * nextRow_, 0, rowBytes_ * (height_ - nextRow_));
+    // Damaged or cut short: the passes read so far make the picture.
     phase_ = Phase::kEmitting;
     nextRow_ = 0;
     return CERR_OK;
   }
-  for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
-    // Later passes fill in the rows of the first; each row is cleared as it is reached.
-    if (pass_ == 0) std::memset(pixels_.data() + rowBytes_ * nextRow_, 0, rowBytes_);
-    png_read_row(png_, pixels_.data() + rowBytes_ * nextRow_, nullptr);
-    if (++nextRow_ < height_) continue;
-    nextRow_ = 0;
-    if (++pass_ == passes_) {
-      phase_ = Phase::kEmitting;
-      break;
+  std::uint32_t pixels = 0;
+  while (pass_ < passes_ && pixels < kStepPixels) {
+    // libpng passes over the passes that hold no pixel of the picture.
+    const std::uint32_t columns = PNG_PASS_COLS(width_, pass_);
+    const std::uint32_t rows = PNG_PASS_ROWS(height_, pass_);
+    if (columns == 0 || rows == 0 || nextRow_ == rows) {
+      ++pass_;
+      nextRow_ = 0;
+      continue;
     }
+    if (pass_ == 0) {
+      // Each row of the first pass clears the assembled rows down to the next one:
+      // cells that no later pass reaches (data cut short) stay black, and rows that
+      // the first pass never reached show the background.
+      std::uint64_t band = (std::uint64_t{nextRow_} * 8 + 8 + gridStep_ - 1) / gridStep_;
+      std::uint32_t end = band < gridHeight_ ? static_cast<std::uint32_t>(band) : gridHeight_;
+      for (; clearedRows_ < end; ++clearedRows_) std::memset(assembled_.Row(clearedRows_), 0, gridRowBytes_);
+    }
+    png_read_row(png_, passRow_.data(), nullptr);
+    PlacePassRow(nextRow_++);
+    pixels += columns;
+  }
+  if (pass_ == passes_) {
+    // The rest of the data holds only finer passes than the picture needs.
+    phase_ = Phase::kEmitting;
+    nextRow_ = 0;
   }
   return CERR_OK;
 }
 
 void PngDecoder::EmitRows(RowReceiver& receiver, bool* finished) {
-  for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
+  for (std::uint32_t count = RowsPerStep(gridWidth_); count > 0; --count) {
     std::uint32_t y = nextRow_++;
-    if (!receiver.TakeRow(y, ToRgb(pixels_.data() + rowBytes_ * y)) || nextRow_ == height_) {
+    bool wanted = y < clearedRows_ ? receiver.TakeRow(y, ToRgb(assembled_.Row(y)))
+                                   : receiver.TakeBackgroundRow(y);
+    if (!wanted || nextRow_ == gridHeight_) {
       phase_ = Phase::kFinished;
       *finished = true;
       break;

@@ -1,11 +1,14 @@
 // PNG through libpng: every colour type and depth, expanded to 8-bit RGB or RGBA;
 // alpha is composited over the fixed background. libpng's memory comes from the
-// render's budget. Interlaced images are assembled whole before their rows go out.
+// render's budget. An interlaced image is assembled before its rows go out, from
+// only the passes that the render's size needs: at 1/8, 1/4 or 1/2 of its size (the
+// first 1, 3 or 5 passes, the rest of the data left unread) or whole.
 #pragma once
 
 #include <png.h>
 
 #include "decoder.h"
+#include "row_blocks.h"
 
 namespace caps {
 
@@ -17,6 +20,7 @@ class PngDecoder final : public Decoder {
   CapsResult ReadHeader(ImageSize* size) override;
   CapsResult Start(const DecodeRegion& region, ImageSize* decoded) override;
   CapsResult Step(RowReceiver& receiver, bool* finished) override;
+  bool ReleaseStep() override { return assembled_.ReleaseBlock(); }
 
  private:
   enum class Phase { kNew, kHeaderRead, kRows, kPasses, kEmitting, kFinished };
@@ -28,6 +32,8 @@ class PngDecoder final : public Decoder {
   CapsResult Failure() const { return memoryFailure_ ? memoryFailure_ : CERR_CORRUPT_DATA; }
   CapsResult ReadRows(RowReceiver& receiver, bool* finished);
   CapsResult ReadInterlacedRows();
+  // Places row `row` of pass `pass_` (in passRow_) in the assembled picture.
+  void PlacePassRow(std::uint32_t row);
   void EmitRows(RowReceiver& receiver, bool* finished);
   const std::uint8_t* ToRgb(const std::uint8_t* row);
 
@@ -42,10 +48,18 @@ class PngDecoder final : public Decoder {
   std::uint32_t height_ = 0;
   std::uint32_t channels_ = 0;
   std::size_t rowBytes_ = 0;
-  int passes_ = 1;
+  bool interlaced_ = false;
+  int passes_ = 1;                  // interlaced: the passes read
   int pass_ = 0;
   std::uint32_t nextRow_ = 0;
-  BudgetArray<std::uint8_t> pixels_;  // one row, or the whole interlaced image
+  std::uint32_t gridStep_ = 1;      // interlaced: source pixels from one assembled pixel to the next
+  std::uint32_t gridWidth_ = 0;     // size of the assembled picture
+  std::uint32_t gridHeight_ = 0;
+  std::size_t gridRowBytes_ = 0;
+  std::uint32_t clearedRows_ = 0;   // interlaced: assembled rows that the first pass reached
+  BudgetArray<std::uint8_t> pixels_;  // one row
+  RowBlocks assembled_;               // interlaced: the assembled picture
+  BudgetArray<std::uint8_t> passRow_;  // interlaced: one row of a pass
   BudgetArray<std::uint8_t> rgb_;
 };
 

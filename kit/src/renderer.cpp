@@ -47,11 +47,23 @@ bool Renderer::TakeRow(std::uint32_t y, const std::uint8_t* rgb) {
   return !resampler_.Complete();
 }
 
+bool Renderer::TakeBackgroundRow(std::uint32_t y) {
+  ++rowsTaken_;
+  resampler_.AddUniformRow(y, kBackground, *sink_);
+  return !resampler_.Complete();
+}
+
+CapsResult Renderer::EndWith(CapsResult outcome) {
+  outcome_ = outcome;
+  phase_ = Phase::kRelease;
+  return decoder_->ReleaseStep() ? Finish() : CERR_OK;
+}
+
 CapsResult Renderer::Finish() {
   KitDelete(decoder_);
   decoder_ = nullptr;
   phase_ = Phase::kDone;
-  return CRES_TASK_COMPLETE;
+  return outcome_;
 }
 
 CapsResult Renderer::Step() {
@@ -68,9 +80,9 @@ CapsResult Renderer::Step() {
       if (result == CERR_CORRUPT_DATA && rowsTaken_ > 0) {
         finished = true;  // show what the data held
       } else if (result != CERR_OK) {
-        return result;
+        return EndWith(result);
       }
-      if (resampler_.Complete()) return Finish();
+      if (resampler_.Complete()) return EndWith(CRES_TASK_COMPLETE);
       if (finished) phase_ = Phase::kFill;
       return CERR_OK;
     }
@@ -79,10 +91,12 @@ CapsResult Renderer::Step() {
       for (std::uint32_t y = resampler_.NextSourceRow(); y < resampler_.EndSourceRow() && rows > 0; ++y, --rows) {
         resampler_.AddUniformRow(y, kBackground, *sink_);
       }
-      return resampler_.Complete() ? Finish() : CERR_OK;
+      return resampler_.Complete() ? EndWith(CRES_TASK_COMPLETE) : CERR_OK;
     }
+    case Phase::kRelease:
+      return decoder_->ReleaseStep() ? Finish() : CERR_OK;
     case Phase::kDone:
-      return CRES_TASK_COMPLETE;
+      return outcome_;
   }
   return CERR_ILLEGAL_CALL;
 }

@@ -35,10 +35,14 @@ class Renderer final : private RowReceiver {
   MemoryBudget& Budget() { return budget_; }
 
  private:
-  enum class Phase { kStart, kDecode, kFill, kDone };
+  enum class Phase { kStart, kDecode, kFill, kRelease, kDone };
 
   bool TakeRow(std::uint32_t y, const std::uint8_t* rgb) override;
+  bool TakeBackgroundRow(std::uint32_t y) override;
   CapsResult StartDecoder();
+  // The picture is complete, or has failed: the decoder's memory goes back over the
+  // next steps, and the last one gives `outcome`.
+  CapsResult EndWith(CapsResult outcome);
   CapsResult Finish();
 
   MemoryBudget budget_;  // first: everything below gives its memory back to it
@@ -51,6 +55,7 @@ class Renderer final : private RowReceiver {
   std::uint32_t outWidth_ = 0;   // in the source's orientation
   std::uint32_t outHeight_ = 0;
   std::uint64_t rowsTaken_ = 0;
+  CapsResult outcome_ = CRES_TASK_COMPLETE;
 };
 
 }  // namespace caps

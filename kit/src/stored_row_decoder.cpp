@@ -29,8 +29,15 @@ CapsResult StoredRowDecoder::Step(RowReceiver& receiver, bool* finished) {
   for (std::uint32_t count = RowsPerStep(width_); count > 0; --count) {
     std::uint32_t y = nextRow_++;
     std::uint32_t storedRow = bottomUp_ ? height_ - 1 - y : y;
-    ConvertRow(source_.ReadAt(pixelOffset_ + rowBytes_ * storedRow, row_.data(), row_.size()));
-    if (!receiver.TakeRow(y, rgb_.data()) || nextRow_ == height_) {
+    std::size_t stored = source_.ReadAt(pixelOffset_ + rowBytes_ * storedRow, row_.data(), row_.size());
+    bool wanted;
+    if (stored == 0) {
+      wanted = receiver.TakeBackgroundRow(y);
+    } else {
+      ConvertRow(stored);
+      wanted = receiver.TakeRow(y, rgb_.data());
+    }
+    if (!wanted || nextRow_ == height_) {
       nextRow_ = height_;
       *finished = true;
       break;

@@ -1,7 +1,7 @@
 // The base of the decoders whose rows lie uncompressed at fixed places in the data
 // (BMP, WBMP): rows are read by position, a step's worth at a time, from the
 // region's top on, so the rows above it are never read. Rows or pixels the data does
-// not hold show the fixed background.
+// not hold show the fixed background; a row with no stored byte costs only a fill.
 #pragma once
 
 #include "decoder.h"

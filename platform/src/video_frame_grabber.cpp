@@ -3,7 +3,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -15,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/com_classes.h"
 #include "platform/handles.h"
@@ -24,6 +27,16 @@ namespace {
 
 // A damaged or endless stream must not keep the caller decoding for ever.
 constexpr int kMaxPacketsPerAttempt = 2000;
+
+// The largest frame decoded: 4K video. A larger one is refused before it is decoded,
+// so that a frame's decoding stays within a bounded time and memory.
+constexpr std::int64_t kMaxFramePixels = std::int64_t{4096} * 2304;
+
+// The demuxers of video containers and streams. FFmpeg tells formats by content, so
+// without this list a still image (a JPEG, a PNG, a GIF) under a video's name would be
+// opened and decoded whole as a one-frame video.
+constexpr const char* kVideoDemuxers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,asf,mpeg,mpegts,mpegvideo,m4v,h264,hevc,h263,flv,ogg,rm,dv,mxf,nut";
 
 struct FormatCloser {
   void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
@@ -40,11 +53,25 @@ struct PacketFreer {
 struct ScalerFreer {
   void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
+struct DictionaryFreer {
+  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
+
+bool TooLarge(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width * height > kMaxFramePixels;
+}
+
+// Decoder options that refuse a frame above kMaxFramePixels before decoding it.
+AVDictionary* FrameLimitOptions() {
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "max_pixels", kMaxFramePixels, 0);
+  return options;
+}
 
 // The decoded frames of one video stream.
 class FrameDecoder {
@@ -52,15 +79,36 @@ class FrameDecoder {
   FrameDecoder(AVFormatContext* format, AVCodecContext* codec, int stream)
       : m_format(format), m_codec(codec), m_stream(stream) {}
 
-  // The first frame whose time is at least `target` (any frame when the target or the
-  // frame's time is unknown); the last frame decoded when the stream ends first.
-  FramePtr DecodeFrom(std::int64_t target) {
-    FramePtr latest(av_frame_alloc());
-    FramePtr scratch(av_frame_alloc());
+  // The keyframe that a seek to `target` lands on (at or after it, or with `backward`
+  // at or before it), decoded alone: the keyframe's packet, then the end of input.
+  FramePtr DecodeKeyframe(std::int64_t target, bool backward) {
+    if (av_seek_frame(m_format, m_stream, target, backward ? AVSEEK_FLAG_BACKWARD : 0) < 0) return nullptr;
+    avcodec_flush_buffers(m_codec);
+    FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
-    if (!latest || !scratch || !packet) return nullptr;
+    if (!frame || !packet) return nullptr;
+    bool sent = false;
+    for (int packets = 0; !sent && packets < kMaxPacketsPerAttempt; ++packets) {
+      if (av_read_frame(m_format, packet.get()) < 0) break;
+      if (packet->stream_index == m_stream && (packet->flags & AV_PKT_FLAG_KEY)) {
+        sent = avcodec_send_packet(m_codec, packet.get()) >= 0;
+      }
+      av_packet_unref(packet.get());
+    }
+    if (!sent) return nullptr;
+    avcodec_send_packet(m_codec, nullptr);
+    const bool decoded = avcodec_receive_frame(m_codec, frame.get()) >= 0;
+    avcodec_flush_buffers(m_codec);
+    return decoded ? std::move(frame) : nullptr;
+  }
 
-    bool haveFrame = false;
+  // The first frame that decodes from the start of the stream.
+  FramePtr DecodeFirst(std::int64_t start) {
+    av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m_codec);
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    if (!frame || !packet) return nullptr;
     bool draining = false;
     int packets = 0;
     while (true) {
@@ -73,22 +121,9 @@ class FrameDecoder {
         }
         av_packet_unref(packet.get());
       }
-      while (avcodec_receive_frame(m_codec, scratch.get()) >= 0) {
-        av_frame_unref(latest.get());
-        av_frame_move_ref(latest.get(), scratch.get());
-        haveFrame = true;
-        const std::int64_t time = latest->best_effort_timestamp;
-        if (target == AV_NOPTS_VALUE || time == AV_NOPTS_VALUE || time >= target) return latest;
-      }
-      if (draining) break;
+      if (avcodec_receive_frame(m_codec, frame.get()) >= 0) return frame;
+      if (draining) return nullptr;
     }
-    return haveFrame ? std::move(latest) : nullptr;
-  }
-
-  // Back to the start of the stream, for a second attempt after a seek led nowhere.
-  void Rewind(std::int64_t start) {
-    av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(m_codec);
   }
 
  private:
@@ -97,22 +132,20 @@ class FrameDecoder {
   int m_stream;
 };
 
+// The first keyframe at or after a tenth of the duration, else the last one before
+// it, else (duration unknown, or no keyframe decodes there) the first frame.
 FramePtr DecodeRepresentativeFrame(AVFormatContext* format, AVCodecContext* codec, int streamIndex) {
   const AVStream* stream = format->streams[streamIndex];
   const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  std::int64_t target = AV_NOPTS_VALUE;
-  bool seeked = false;
-  if (format->duration > 0) {
-    target = start + av_rescale_q(format->duration / 10, AV_TIME_BASE_Q, stream->time_base);
-    seeked = target > start && av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0;
-  }
   FrameDecoder decoder(format, codec, streamIndex);
-  FramePtr frame = decoder.DecodeFrom(target);
-  if (!frame && seeked) {
-    decoder.Rewind(start);
-    frame = decoder.DecodeFrom(AV_NOPTS_VALUE);
+  if (format->duration > 0) {
+    const std::int64_t target = start + av_rescale_q(format->duration / 10, AV_TIME_BASE_Q, stream->time_base);
+    if (target > start) {
+      if (FramePtr frame = decoder.DecodeKeyframe(target, false)) return frame;
+      if (FramePtr frame = decoder.DecodeKeyframe(target, true)) return frame;
+    }
   }
-  return frame;
+  return decoder.DecodeFirst(start);
 }
 
 // The thumbnail's size: the frame's display size scaled down to fit the box.
@@ -174,27 +207,50 @@ GrabResult GrabVideoThumbnail(const std::string& linuxPath, ULONG boxWidth, ULON
     return {HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno)), u"the file cannot be read"};
   }
 
-  AVFormatContext* openedFormat = nullptr;
+  AVFormatContext* openedFormat = avformat_alloc_context();
+  if (!openedFormat) return {E_OUTOFMEMORY, u"no memory for the demuxer"};
+  openedFormat->format_whitelist = av_strdup(kVideoDemuxers);
   if (avformat_open_input(&openedFormat, linuxPath.c_str(), nullptr, nullptr) < 0) {
-    return {E_FAIL, u"not a media file of a known format"};
+    return {E_FAIL, u"not a video file of a known format"};
   }
   FormatPtr format(openedFormat);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) return {E_FAIL, u"the streams cannot be read"};
+  // The stream analysis decodes a frame of each stream too: the same limit applies.
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && TooLarge(parameters->width, parameters->height)) {
+      return {E_FAIL, u"the video's frames are larger than the thumbnailer decodes"};
+    }
+  }
+  std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
+  for (AVDictionary*& options : streamOptions) options = FrameLimitOptions();
+  const int analysed = avformat_find_stream_info(format.get(), streamOptions.data());
+  for (AVDictionary*& options : streamOptions) av_dict_free(&options);
+  if (analysed < 0) return {E_FAIL, u"the streams cannot be read"};
 
   const AVCodec* decoderCodec = nullptr;
   const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoderCodec, 0);
   if (stream < 0 || !decoderCodec) return {E_FAIL, u"no video stream that can be decoded"};
+  const AVStream* videoStream = format->streams[stream];
+  if (videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC) return {E_FAIL, u"no video stream, only a still picture"};
+  if (TooLarge(videoStream->codecpar->width, videoStream->codecpar->height)) {
+    return {E_FAIL, u"the video's frames are larger than the thumbnailer decodes"};
+  }
 
   CodecPtr codec(avcodec_alloc_context3(decoderCodec));
   if (!codec) return {E_OUTOFMEMORY, u"no memory for the decoder"};
-  if (avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0) {
+  if (avcodec_parameters_to_context(codec.get(), videoStream->codecpar) < 0) {
     return {E_FAIL, u"the video decoder cannot be set up"};
   }
   codec->thread_count = 1;  // one frame is wanted: frame threads would only delay it
-  if (avcodec_open2(codec.get(), decoderCodec, nullptr) < 0) return {E_FAIL, u"the video decoder cannot be opened"};
+  std::unique_ptr<AVDictionary, DictionaryFreer> codecOptions(FrameLimitOptions());
+  AVDictionary* options = codecOptions.release();
+  const int opened = avcodec_open2(codec.get(), decoderCodec, &options);
+  codecOptions.reset(options);
+  if (opened < 0) return {E_FAIL, u"the video decoder cannot be opened"};
 
   FramePtr frame = DecodeRepresentativeFrame(format.get(), codec.get(), stream);
   if (!frame || frame->width <= 0 || frame->height <= 0) return {E_FAIL, u"no video frame decodes"};
+  if (TooLarge(frame->width, frame->height)) return {E_FAIL, u"the video's frames are larger than the thumbnailer decodes"};
 
   LONG width = 0;
   LONG height = 0;

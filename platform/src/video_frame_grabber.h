@@ -23,8 +23,11 @@ struct GrabResult {
   const char16_t* reason;
 };
 
-// Opens the video at `linuxPath`, decodes the frame at a tenth of its duration (the
-// first frame when the duration is unknown or that frame cannot be reached) and
+// Opens the video at `linuxPath` (a file of a video container or stream format;
+// still images are refused whatever their name), decodes the first keyframe at or
+// after a tenth of its duration, alone (else the last keyframe before it; the first
+// frame when the duration is unknown or no keyframe decodes there), refusing frames
+// above 4096 x 2304 pixels before decoding them, and
 // scales it to fit inside boxWidth × boxHeight (0 leaves a side to the frame),
 // keeping the display aspect ratio, never enlarging, each side at most
 // kMaxThumbnailSide. The bitmap has `bitsPerPixel` (16 or 24) bits per pixel.

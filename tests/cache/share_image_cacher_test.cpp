@@ -9,6 +9,7 @@
 
 #include "cache_entries.h"
 #include "cache_fixture.h"
+#include "engine/ImageCacheSave.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Session.h"
 #include "platform/clock.h"
@@ -99,6 +100,49 @@ TEST_F(ShareImageCacherTest, SavedTextureReadsBackAsItsJpeg) {
   EXPECT_EQ(header.checksum, ImageCacheEntryChecksum(header));
   saved.Reset();
   read.Reset();
+}
+
+// A save a step at a time: the encoding in pieces, the entry stored only in the last
+// step, the same bytes as the one-call save; a save dropped halfway stores nothing.
+TEST_F(ShareImageCacherTest, ASaveInStepsStoresTheEntryInItsLastStep) {
+  constexpr char16_t kOther[] = u"\\My Pictures\\dunes.jpg";
+  ShareImageCacher cacher;
+  ImageCacheInfo whole = TextureInfo(256, 256);
+  ASSERT_TRUE(cacher.SaveImageCache(kOther, kPhotoTime, whole));
+
+  ImageCacheInfo stepped = TextureInfo(256, 256);
+  ImageCacheSave save;
+  EXPECT_TRUE(save.Idle());
+  ASSERT_TRUE(save.Begin(cacher, kPhoto, kPhotoTime, stepped));
+  int steps = 0;
+  bool more = true;
+  while (more) {
+    ImageCacheInfo probe = LookupRequest();
+    EXPECT_FALSE(cacher.GetImageCache(kPhoto, kPhotoTime, probe)) << "stored before step " << steps;
+    probe.Reset();
+    more = save.Step();
+    ++steps;
+  }
+  EXPECT_TRUE(save.Succeeded());
+  EXPECT_GE(steps, 3);  // the encoding in more than one piece, then the store
+  ImageCacheInfo read = LookupRequest();
+  ASSERT_TRUE(cacher.GetImageCache(kPhoto, kPhotoTime, read));
+  ASSERT_EQ(read.jpeg->size, whole.jpeg->size);
+  EXPECT_EQ(std::memcmp(read.jpeg->data, whole.jpeg->data, whole.jpeg->size), 0);
+
+  constexpr char16_t kDropped[] = u"\\My Pictures\\cliff.jpg";
+  ImageCacheInfo dropped = TextureInfo(256, 256);
+  ASSERT_TRUE(save.Begin(cacher, kDropped, kPhotoTime, dropped));
+  ASSERT_TRUE(save.Step());
+  save.Cancel();
+  EXPECT_TRUE(save.Idle());
+  ImageCacheInfo missing = LookupRequest();
+  EXPECT_FALSE(cacher.GetImageCache(kDropped, kPhotoTime, missing));
+  whole.Reset();
+  stepped.Reset();
+  dropped.Reset();
+  read.Reset();
+  missing.Reset();
 }
 
 TEST_F(ShareImageCacherTest, MissIsAFailedRead) {

@@ -76,4 +76,34 @@ class CountingHooks {
   static inline std::atomic<std::int64_t> overruns_{0};
 };
 
+// What a render through a task did with hook memory: its result, the most live at
+// once, and the most given back by any one step (the task's end included). Needs the
+// hooks installed.
+struct SteppedMemory {
+  CapsResult result;
+  std::int64_t peak;
+  std::int64_t largestRelease;
+};
+
+inline SteppedMemory RenderCountingReleases(CapsSession* session, CapsRawImage* target) {
+  SteppedMemory memory{nullptr, 0, 0};
+  CapsTask* task = nullptr;
+  memory.result = CapsSessionRenderToRawImage(session, target, 1, &task);
+  if (memory.result != CERR_OK) return memory;
+  std::int64_t before = CountingHooks::LiveBytes();
+  auto note = [&] {
+    const std::int64_t now = CountingHooks::LiveBytes();
+    if (now > memory.peak) memory.peak = now;
+    if (before - now > memory.largestRelease) memory.largestRelease = before - now;
+    before = now;
+  };
+  do {
+    memory.result = CapsTaskStep(task);
+    note();
+  } while (memory.result == CERR_OK);
+  CapsTaskDestroy(task);
+  note();
+  return memory;
+}
+
 }  // namespace kit_test

@@ -2,7 +2,9 @@
 // damage and size limits.
 #include <gtest/gtest.h>
 
+#include "counting_hooks.h"
 #include "kit_render.h"
+#include "support/crafted_images.h"
 
 namespace kit_test {
 namespace {
@@ -115,6 +117,40 @@ TEST(GifTest, DataThatIsNoGifIsRefused) {
     EXPECT_FALSE(OpenBytes(*bytes, CAPS_FORMAT_GIF, &result));
     EXPECT_EQ(result, CERR_CORRUPT_DATA);
   }
+}
+
+// To a target of a sixteenth of its height or less, an interlaced image is assembled
+// from its first pass: every eighth line, the rest of the data left unread.
+TEST(GifTest, AnInterlacedImageFarTallerThanItsTargetIsAssembledFromItsFirstPass) {
+  Bytes gif = crafted_images::FlatInterlacedGif(4000);
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
+    ASSERT_TRUE(session);
+    CountingHooks::ResetPeak();
+    Target target(64, 64);
+    EXPECT_EQ(RenderStepped(session.get(), target), CERR_OK);
+    EXPECT_PRED3(Near, target.At(32, 32), (Rgb{200, 100, 50}), 8);
+    EXPECT_PRED3(Near, target.At(63, 63), (Rgb{200, 100, 50}), 8);
+    EXPECT_LT(CountingHooks::PeakBytes(), 4000 * 4000 / 4);
+  }
+  CountingHooks::Uninstall();
+}
+
+// An interlaced picture assembled whole goes back a block a step once rendered.
+TEST(GifTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
+  Bytes gif = crafted_images::FlatInterlacedGif(4000);  // 16 MB assembled
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
+    ASSERT_TRUE(session);
+    Target target(64, 2000);  // every line is needed
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, CRES_TASK_COMPLETE);
+    EXPECT_GT(memory.peak, 4000 * 4000);
+    EXPECT_LT(memory.largestRelease, 2 << 20);
+  }
+  CountingHooks::Uninstall();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "counting_hooks.h"
 #include "kit_render.h"
+#include "support/crafted_images.h"
 #include "support/temp_root.h"
 
 namespace kit_test {
@@ -199,6 +200,40 @@ TEST(JpegTest, MoreScansThanTheLimitAreRefused) {
   EXPECT_EQ(Render(allowed.get(), target), CERR_OK);
   EXPECT_PRED3(Near, target.At(8, 8), (Rgb{128, 128, 128}), 4);
   EXPECT_EQ(Render(tooMany.get(), target), CERR_CORRUPT_DATA);
+}
+
+// 2100 x 2100 flat grey in 500 scans: within CAPS_MAX_JPEG_SCANS, but its scans times
+// its pixels pass CAPS_MAX_JPEG_SCAN_PIXELS at the 487th scan.
+const Bytes& TooManyScanPixels() {
+  static const Bytes jpeg = crafted_images::FlatJpeg(2100, 500);
+  return jpeg;
+}
+
+TEST(JpegTest, ScansTimesPixelsBeyondTheBoundAreRefusedWhenTheScanBegins) {
+  ASSERT_GT(500ull * 2100 * 2100, CAPS_MAX_JPEG_SCAN_PIXELS);
+  Session beyond = OpenBytes(TooManyScanPixels(), CAPS_FORMAT_JPEG);
+  ASSERT_TRUE(beyond);
+  Target target(64, 64);
+  EXPECT_EQ(RenderStepped(beyond.get(), target), CERR_IMAGE_TOO_LARGE);
+}
+
+// The whole-image coefficient buffers of a progressive picture go back a block a
+// step, whether the render completes or fails; no step or the task's end gives back
+// much more than one block.
+TEST(JpegTest, AProgressivePicturesBuffersGoBackOverSeveralSteps) {
+  const Bytes complete = crafted_images::FlatJpeg(3000, 10);
+  const Bytes& refused = TooManyScanPixels();
+  CountingHooks::Install();
+  for (const Bytes* jpeg : {&complete, &refused}) {
+    Session session = OpenBytes(*jpeg, CAPS_FORMAT_JPEG);
+    ASSERT_TRUE(session);
+    Target target(256, 256);
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, jpeg == &complete ? CRES_TASK_COMPLETE : CERR_IMAGE_TOO_LARGE);
+    EXPECT_GT(memory.peak, 8 << 20);  // the buffers were there
+    EXPECT_LT(memory.largestRelease, 3 << 20);
+  }
+  CountingHooks::Uninstall();
 }
 
 class JpegFileTest : public TempRootTest {};

@@ -4,6 +4,7 @@
 
 #include "counting_hooks.h"
 #include "kit_render.h"
+#include "support/crafted_images.h"
 
 namespace kit_test {
 namespace {
@@ -183,21 +184,81 @@ TEST(PngTest, HugeDimensionsFailWhenTheSessionIsMade) {
   }
 }
 
-// 16000 x 8000 is within the pixel bound, but an interlaced image is assembled
-// whole: 384 MB, beyond the decoding memory bound.
-TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
+// An interlaced image is assembled from the passes that the target's size needs: to
+// a target an eighth of its size or less, the first pass alone, an image 1/64 as large.
+TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass) {
   Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
-  SetPngSize(png, 16000, 8000);
+  SetPngSize(png, 16000, 8000);  // 384 MB assembled whole
   CountingHooks::Install();
   {
     Session session = OpenBytes(png, CAPS_FORMAT_PNG);
     ASSERT_TRUE(session);
     CountingHooks::ResetPeak();
     Target target(64, 32);
+    EXPECT_EQ(Render(session.get(), target), CERR_OK);
+    EXPECT_LT(CountingHooks::PeakBytes(), 16000 * 8000 * 3 / 32);
+  }
+  CountingHooks::Uninstall();
+}
+
+// 11000 x 11000 is within the pixel bound, but to a target of 3000 x 3000 an
+// interlaced image is assembled whole: 363 MB, beyond the decoding memory bound.
+TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
+  SetPngSize(png, 11000, 11000);
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    CountingHooks::ResetPeak();
+    Target target(3000, 3000);
     EXPECT_EQ(Render(session.get(), target), CERR_MEMORY_LIMIT_EXCEEDED);
     EXPECT_LT(CountingHooks::PeakBytes(), 1 << 20);
   }
   CountingHooks::Uninstall();
+}
+
+// An interlaced picture assembled whole goes back a block a step once rendered.
+TEST(PngTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
+  Bytes png = crafted_images::FlatPng(2400, true);  // 23 MB assembled
+  CountingHooks::Install();
+  {
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    Target target(1600, 1600);  // too large for fewer passes
+    SteppedMemory memory = RenderCountingReleases(session.get(), target.Raw());
+    EXPECT_EQ(memory.result, CRES_TASK_COMPLETE);
+    EXPECT_GT(memory.peak, 2400 * 2400 * 4);
+    EXPECT_LT(memory.largestRelease, 2 << 20);
+  }
+  CountingHooks::Uninstall();
+}
+
+// Shrunk from fewer passes, a smooth picture looks as it does decoded whole.
+TEST(PngTest, AnInterlacedImageShrunkFromItsFirstPassesMatchesThePlainOne) {
+  Image image = Filled(512, 384, [](std::uint32_t x, std::uint32_t y) {
+    return Rgb{static_cast<std::uint8_t>(x / 2), static_cast<std::uint8_t>(y * 2 / 3), static_cast<std::uint8_t>((x + y) / 4)};
+  });
+  Bytes plainPng = EncodePng(image);
+  Bytes interlacedPng = EncodePng(image, Options(PNG_COLOR_TYPE_RGB, 8, true));
+  for (std::uint32_t side : {16u, 40u, 100u, 200u}) {
+    Target plain(side, side * 3 / 4), interlaced(side, side * 3 / 4);
+    Session plainSession = OpenBytes(plainPng, CAPS_FORMAT_PNG);
+    Session interlacedSession = OpenBytes(interlacedPng, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(plainSession && interlacedSession);
+    ASSERT_EQ(Render(plainSession.get(), plain), CERR_OK);
+    ASSERT_EQ(Render(interlacedSession.get(), interlaced), CERR_OK);
+    int largest = 0;
+    for (std::uint32_t y = 0; y < side * 3 / 4; ++y) {
+      for (std::uint32_t x = 0; x < side; ++x) {
+        Rgb a = plain.At(x, y), b = interlaced.At(x, y);
+        largest = std::max({largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      }
+    }
+    // A pixel of the coarsest grid stands for up to 8 source pixels: 4 levels of the
+    // steepest ramp, plus the RGB565 step.
+    EXPECT_LE(largest, 16) << side;
+  }
 }
 
 }  // namespace

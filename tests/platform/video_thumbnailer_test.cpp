@@ -11,6 +11,7 @@
 
 #include "platform/com.h"
 #include "platform/wide.h"
+#include "support/crafted_images.h"
 #include "support/temp_root.h"
 #include "support/test_video.h"
 
@@ -149,6 +150,51 @@ TEST_F(VideoThumbnailerTest, TakesTheFrameAtATenthOfTheDuration) {
                              [](int index, int, int) { return index < 4 ? kRed : kGreen; }));
   ASSERT_EQ(Grab(u"\\later.mp4", 64, 64), S_OK);
   ExpectNear(PixelAt(Describe(), 32, 24), kGreen);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(VideoThumbnailerTest, TakesTheFirstKeyframeAtOrAfterATenthOfTheDuration) {
+  // Five seconds at ten frames a second, a keyframe every two seconds: the keyframe
+  // after the half second is frame 20, the first green one.
+  ASSERT_TRUE(WriteTestVideo(DiskPathOf(u"\\groups.mp4"), 64, 48, 50, 10,
+                             [](int index, int, int) { return index < 20 ? kRed : kGreen; }, 20));
+  ASSERT_EQ(Grab(u"\\groups.mp4", 64, 64), S_OK);
+  ExpectNear(PixelAt(Describe(), 32, 24), kGreen);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(VideoThumbnailerTest, TakesTheLastKeyframeBeforeATenthOfTheDurationWhenNoneFollows) {
+  // One group of pictures: the only keyframe is the first frame, blue.
+  ASSERT_TRUE(WriteTestVideo(DiskPathOf(u"\\onegroup.mp4"), 64, 48, 50, 10,
+                             [](int index, int, int) { return index == 0 ? kBlue : kRed; }, 100));
+  ASSERT_EQ(Grab(u"\\onegroup.mp4", 64, 64), S_OK);
+  ExpectNear(PixelAt(Describe(), 32, 24), kBlue);
+  DeleteObject(bitmap_);
+}
+
+// FFmpeg tells formats by content; a still image under a video's name is no video.
+TEST_F(VideoThumbnailerTest, StillImagesUnderAVideosNameAreRefused) {
+  const std::vector<std::pair<const char16_t*, test_images::Bytes>> images = {
+      {u"\\photo.mp4", crafted_images::FlatJpeg(64)},
+      {u"\\progressive.mp4", crafted_images::FlatJpeg(64, 10)},
+      {u"\\drawing.mp4", crafted_images::FlatPng(64, false)},
+      {u"\\animation.mp4", crafted_images::FlatInterlacedGif(64)},
+  };
+  for (const auto& [path, bytes] : images) {
+    WriteDeviceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    bitmap_ = reinterpret_cast<HBITMAP>(1);
+    StderrDuring([&] { EXPECT_EQ(Grab(path, 256, 256), E_FAIL) << platform::Utf16ToUtf8(path); });
+    EXPECT_EQ(bitmap_, nullptr);
+  }
+}
+
+TEST_F(VideoThumbnailerTest, FramesAboveThePixelLimitAreRefused) {
+  ASSERT_TRUE(WriteSolidTestVideo(DiskPathOf(u"\\huge.mp4"), 4112, 2312, 2, kGreen));
+  ASSERT_TRUE(WriteSolidTestVideo(DiskPathOf(u"\\large.mp4"), 4096, 2304, 2, kGreen));
+  StderrDuring([&] { EXPECT_EQ(Grab(u"\\huge.mp4", 256, 256), E_FAIL); });
+  EXPECT_EQ(bitmap_, nullptr);
+  ASSERT_EQ(Grab(u"\\large.mp4", 256, 256), S_OK);
+  ExpectNear(PixelAt(Describe(), 100, 50), kGreen);
   DeleteObject(bitmap_);
 }
 

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -25,8 +26,9 @@ using TestVideoPainter = std::function<TestRgb(int index, int x, int y)>;
 // the container its extension names (".mp4", ".avi", ".3gp"), every frame a key frame
 // at a fine quantiser so that colours survive; missing folders are created. False
 // when any FFmpeg step fails.
+// Every `gopSize`-th frame is a keyframe (1: every frame).
 inline bool WriteTestVideo(const std::string& path, int width, int height, int frameCount, int fps,
-                           const TestVideoPainter& paint) {
+                           const TestVideoPainter& paint, int gopSize = 1) {
   std::error_code folderError;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), folderError);
   AVFormatContext* output = nullptr;
@@ -45,7 +47,8 @@ inline bool WriteTestVideo(const std::string& path, int width, int height, int f
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, fps};
     codec->framerate = AVRational{fps, 1};
-    codec->gop_size = 1;
+    codec->gop_size = gopSize;
+    av_opt_set_int(codec, "sc_threshold", 1000000000, 0);  // keyframes only where the group says
     codec->max_b_frames = 0;
     codec->flags |= AV_CODEC_FLAG_QSCALE;
     codec->global_quality = FF_QP2LAMBDA * 2;

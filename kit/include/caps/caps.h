@@ -20,7 +20,9 @@
 //     session is created);
 //   - one render or encode may take at most CAPS_MAX_DECODE_MEMORY bytes
 //     (else CERR_MEMORY_LIMIT_EXCEEDED);
-//   - a JPEG may have at most CAPS_MAX_JPEG_SCANS scans (else CERR_CORRUPT_DATA).
+//   - a JPEG may have at most CAPS_MAX_JPEG_SCANS scans (else CERR_CORRUPT_DATA),
+//     and its scans times its pixels may be at most CAPS_MAX_JPEG_SCAN_PIXELS
+//     (else CERR_IMAGE_TOO_LARGE, when the scan that passes it begins).
 //
 // Threads: the kit has no global state apart from the memory hooks. Each
 // session, task and Exif handle belongs to one thread at a time; different

@@ -49,6 +49,9 @@ CAPS_EXTERN_DATA CAPS_API const char CERR_IO_ERROR[];
 #define CAPS_MAX_SOURCE_PIXELS (128u * 1024u * 1024u)
 #define CAPS_MAX_DECODE_MEMORY (256u * 1024u * 1024u)
 #define CAPS_MAX_JPEG_SCANS 500
+// Scans times pixels of a multi-scan JPEG: far beyond any photograph's, and a few
+// hundred milliseconds of work on scans that hold almost nothing.
+#define CAPS_MAX_JPEG_SCAN_PIXELS (2048ull * 1024u * 1024u)
 
 // Sides of render and encode targets and of raw-image sources.
 #define CAPS_MIN_TARGET_SIDE 1

@@ -22,7 +22,9 @@ struct IGetThumbnail : IDispatch {
   // *height are its own size. Failures leave *bitmap null: E_POINTER for a missing
   // out-argument, E_INVALIDARG for an empty path, the Win32 error as an HRESULT for a
   // path that does not resolve or a file that cannot be found, E_FAIL for a file that
-  // holds no decodable video, E_OUTOFMEMORY when the bitmap cannot be allocated.
+  // holds no decodable video (a still image under a video's name, and a video whose
+  // frames exceed 4096 x 2304 pixels, included), E_OUTOFMEMORY when the bitmap cannot
+  // be allocated. The frame is the first keyframe at or after a tenth of the duration.
   virtual HRESULT get_Thumbnail(BSTR path, HBITMAP* bitmap, ULONG* width, ULONG* height) = 0;
 
  protected:

@@ -7,7 +7,6 @@
 
 #include "platform/types.h"
 
-
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_USER = 0x0400;
