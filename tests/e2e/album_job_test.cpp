@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -69,7 +72,8 @@ Picture ReadPng(const fs::path& path) {
 Picture KitTexture(const std::u16string& path) {
   Picture picture;
   CapsExif* exif = nullptr;
-  const DWORD rotation = ExifRotation(CapsExifOpenFromFile(path.c_str(), &exif), exif);
+  const CapsResult opened = CapsExifOpenFromFile(path.c_str(), &exif);
+  const DWORD rotation = ExifRotation(opened, exif);
   int32_t format = 0;
   CapsSession* session = nullptr;
   if (CapsFormatFromFileName(path.c_str(), &format) != CERR_OK ||
@@ -126,6 +130,16 @@ Difference Compare(const Picture& a, const Picture& b) {
     }
   difference.mean /= 3.0 * std::max<std::size_t>(a.pixels.size(), 1);
   return difference;
+}
+
+// Whether `done` comes true within the generous bound.
+template <class Condition>
+bool EventuallyTrue(Condition done) {
+  for (DWORD waited = 0; waited < kGenerousMs; waited += 10) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
 }
 
 class AlbumJobTest : public TempRootTest {
@@ -213,7 +227,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
 
   // The facade closed the scanner through its window, and the service gave back every
   // counted byte.
-  EXPECT_TRUE(GenerousWait([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
+  EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
   const std::regex counted("service counted bytes: (-?\\d+) at the start, (-?\\d+) at the end");
   std::smatch bytes;
   ASSERT_TRUE(std::regex_search(first.err, bytes, counted)) << first.err;
