@@ -44,9 +44,18 @@ album.OnDBUpdate:Connect(function(value)
   shell.stop()
 end)
 
+local window -- the items the decode thread holds around item 0, once the list is known
+local function window_done()
+  for i = 0, window - 1 do
+    if finished[i] == nil then return false end
+  end
+  return true
+end
+
 album.OnFinishDecode:Connect(function(index, has_buffer)
   finished[index] = has_buffer
   if has_buffer == 1 and not t_first_texture then t_first_texture = elapsed(t_start) end
+  if window and not t_window and window_done() then t_window = elapsed(t_start) end
   if waiting_for == index then shell.stop() end
 end)
 
@@ -62,13 +71,8 @@ end
 local count = album:GetImageCount()
 print(string.format("%d items in %s", count, folder))
 
-local window = math.min(count, 13)
-local function window_done()
-  for i = 0, window - 1 do
-    if finished[i] == nil then return false end
-  end
-  return true
-end
+window = math.min(count, 13)
+if window_done() then t_window = elapsed(t_start) end
 
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
@@ -102,8 +106,6 @@ while i < album:GetImageCount() do
     shell.run_until_stopped(WAIT_FOR_PICTURE_MS)
     waiting_for = nil
   end
-  if not t_window and window_done() then t_window = elapsed(t_start) end
-
   local count_before = album:GetImageCount()
   local texture = album:GetImage(i)
   local from = "buffer"

@@ -16,13 +16,7 @@
 #include <vector>
 
 #include "album_folder.h"
-#include "caps/caps.h"
-#include "engine/BitmapFile.h"
-#include "engine/ExifRotation.h"
-#include "engine/TextureClasses.h"
-#include "engine/TextureResolutions.h"
-#include "engine/WhiteFrame.h"
-#include "foundation/PanelQuery.h"
+#include "kit_texture.h"
 #include "platform/wide.h"
 #include "platform/windows.h"
 #include "support/generous_wait.h"
@@ -31,16 +25,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::KitTexture;
+using e2e::Picture;
 
 struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
-};
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint16_t> pixels;  // RGB565, top row first
 };
 
 std::string ReadText(const fs::path& path) {
@@ -63,54 +54,6 @@ Picture ReadPng(const fs::path& path) {
   picture.height = static_cast<int>(image.height);
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
     picture.pixels.push_back(static_cast<std::uint16_t>((rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3));
-  return picture;
-}
-
-// The texture the kit itself renders for a photo, by the album's texture rules: the
-// Exif turn, the aspect class with its centred crop, the class's texture size and the
-// white frame.
-Picture KitTexture(const std::u16string& path) {
-  Picture picture;
-  CapsExif* exif = nullptr;
-  const CapsResult opened = CapsExifOpenFromFile(path.c_str(), &exif);
-  const DWORD rotation = ExifRotation(opened, exif);
-  int32_t format = 0;
-  CapsSession* session = nullptr;
-  if (CapsFormatFromFileName(path.c_str(), &format) != CERR_OK ||
-      CapsSessionCreateFromFile(path.c_str(), format, &session) != CERR_OK)
-    return picture;
-  CapsSessionSetDecoderOption(session, 0);
-  int32_t width = 0, height = 0;
-  CapsSessionGetSourceSize(session, &width, &height);
-  if (rotation == 90 || rotation == 270) std::swap(width, height);
-  if (rotation != 0 && CapsRotationBegin(session) == CERR_OK) {
-    CapsRotationSet(session, rotation == 90 ? CAPS_ROTATE_90 : rotation == 180 ? CAPS_ROTATE_180 : CAPS_ROTATE_270);
-    CapsRotationEnd(session);
-  }
-  const float aspect = SourceAspect(width, height);
-  const AspectClass aspectClass = ClassifyAspect(aspect, DecodeTaskClassTable(IsPanelHVGA()));
-  if (aspectClass.needsCrop) {
-    const CropRect crop = ComputeCrop(width, height, aspectClass);
-    CapsCropAdd(session, crop.x, crop.y, crop.width, crop.height);
-  }
-  const TextureSize size = ComputeTextureSize(aspectClass, aspect, GetTextureResolutions());
-  const std::size_t stride = PixelRowBytes(size.width);
-  std::vector<BYTE> block(stride * size.height);
-  CapsBuffer buffer{static_cast<uint32_t>(block.size()), block.data()};
-  const CapsRawImage target{&buffer, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height),
-                            static_cast<int32_t>(stride), CAPS_COLOUR_RGB565};
-  const bool rendered = CapsSessionRenderToRawImage(session, &target, 1, nullptr) == CERR_OK;
-  CapsSessionDestroy(session);
-  if (!rendered) return picture;
-  DrawWhiteFrame(block.data(), size.width, size.height);
-  picture.width = static_cast<int>(size.width);
-  picture.height = static_cast<int>(size.height);
-  for (DWORD y = 0; y < size.height; ++y)
-    for (DWORD x = 0; x < size.width; ++x) {
-      std::uint16_t pixel;
-      std::memcpy(&pixel, &block[y * stride + 2 * x], 2);
-      picture.pixels.push_back(pixel);
-    }
   return picture;
 }
 
