@@ -55,7 +55,10 @@ end
 album.OnFinishDecode:Connect(function(index, has_buffer)
   finished[index] = has_buffer
   if has_buffer == 1 and not t_first_texture then t_first_texture = elapsed(t_start) end
-  if window and not t_window and window_done() then t_window = elapsed(t_start) end
+  if window and not t_window and window_done() then
+    t_window = elapsed(t_start)
+    if waiting_for == "window" then shell.stop() end
+  end
   if waiting_for == index then shell.stop() end
 end)
 
@@ -71,8 +74,16 @@ end
 local count = album:GetImageCount()
 print(string.format("%d items in %s", count, folder))
 
+-- The decode thread fills the window around item 0 first; the walk starts once it
+-- holds every picture (or failed it), as a person would first see the album panel.
 window = math.min(count, 13)
-if window_done() then t_window = elapsed(t_start) end
+if window_done() then
+  t_window = elapsed(t_start)
+else
+  waiting_for = "window"
+  shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2)
+  waiting_for = nil
+end
 
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
