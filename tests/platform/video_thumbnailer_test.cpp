@@ -180,7 +180,9 @@ TEST_F(VideoThumbnailerTest, StillImagesUnderAVideosNameAreRefused) {
       {u"\\drawing.mp4", crafted_images::FlatPng(64, false)},
       {u"\\animation.mp4", crafted_images::FlatInterlacedGif(64)},
   };
-  for (const auto& [path, bytes] : images) {
+  for (const auto& image : images) {
+    const char16_t* path = image.first;
+    const test_images::Bytes& bytes = image.second;
     WriteDeviceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     bitmap_ = reinterpret_cast<HBITMAP>(1);
     StderrDuring([&] { EXPECT_EQ(Grab(path, 256, 256), E_FAIL) << platform::Utf16ToUtf8(path); });
