@@ -148,10 +148,7 @@ int ListNew(lua_State* L) {
 int AddItem(lua_State* L) {
   dravik::ItemList* list = SelfList(L);
   auto* item = script::ReadObject<dravik::ListItem>(L, 2, HostType(kHostListItem));
-  const bool added = list->AddItem(item);
-  if (added) Disown(L, 2);
-  script::PushBool(L, added);
-  return 1;
+  return PushTaken(L, 2, list->AddItem(item));
 }
 int GetItemCount(lua_State* L) {
   script::PushInt(L, SelfList(L)->GetItemCount());

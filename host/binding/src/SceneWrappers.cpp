@@ -66,10 +66,7 @@ int NodeNew(lua_State* L) {
 int NodeAddChild(lua_State* L) {
   dravik::Node* node = SelfNode(L);
   auto* child = script::ReadObject<dravik::Asset>(L, 2, HostType(kHostAsset));
-  const bool added = node->AddChild(child);
-  if (added) Disown(L, 2);
-  script::PushBool(L, added);
-  return 1;
+  return PushTaken(L, 2, node->AddChild(child));
 }
 int NodeGetChildCount(lua_State* L) {
   script::PushUnsigned(L, SelfNode(L)->GetChildCount());
