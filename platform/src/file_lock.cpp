@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "file_object.h"
 #include "platform/files.h"
@@ -27,18 +28,27 @@ bool RangeOf(const OVERLAPPED* overlapped, DWORD bytesLow, DWORD bytesHigh, stru
   return true;
 }
 
+// The file behind `file` with the range to lock in `lock`, or null (the last error
+// set) when the handle or the range is not valid.
+std::shared_ptr<FileObject> LockTarget(HANDLE file, const OVERLAPPED* overlapped, DWORD bytesLow, DWORD bytesHigh,
+                                       struct flock* lock) {
+  auto object = LookupHandleAs<FileObject>(file);
+  if (!object) return nullptr;
+  if (!RangeOf(overlapped, bytesLow, bytesHigh, lock)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return object;
+}
+
 }  // namespace
 }  // namespace platform
 
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped) {
   using namespace platform;
-  auto object = LookupHandleAs<FileObject>(file);
-  if (!object) return FALSE;
   struct flock lock;
-  if (!RangeOf(overlapped, bytesLow, bytesHigh, &lock)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  auto object = LockTarget(file, overlapped, bytesLow, bytesHigh, &lock);
+  if (!object) return FALSE;
   lock.l_type = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK;
   if ((flags & LOCKFILE_EXCLUSIVE_LOCK) && !object->CanWrite()) {
     SetLastError(ERROR_ACCESS_DENIED);  // an exclusive lock needs a handle open for writing
@@ -58,13 +68,9 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD bytesLow, DWORD bytesHigh
 
 BOOL UnlockFileEx(HANDLE file, DWORD, DWORD bytesLow, DWORD bytesHigh, OVERLAPPED* overlapped) {
   using namespace platform;
-  auto object = LookupHandleAs<FileObject>(file);
-  if (!object) return FALSE;
   struct flock lock;
-  if (!RangeOf(overlapped, bytesLow, bytesHigh, &lock)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  auto object = LockTarget(file, overlapped, bytesLow, bytesHigh, &lock);
+  if (!object) return FALSE;
   lock.l_type = F_UNLCK;
   if (fcntl(object->Descriptor(), F_OFD_SETLK, &lock) != 0) {
     SetLastError(Win32ErrorFromErrno(errno));

@@ -236,19 +236,15 @@ int TimeSlotMultiSampling(lua_State* L) {
   return 0;
 }
 
-int GetOnDBUpdate(lua_State* L) {
-  ZAVVistorel* facade = Self(L);
-  script::PushObject(L, static_cast<fennick::detail::ILuaEvent*>(&facade->OnDBUpdate), VistorelType(kTypeILuaEvent),
-                     false);
+// One of the facade's events as the script sees it: its ILuaEvent, kept by the facade.
+int PushEvent(lua_State* L, fennick::detail::ILuaEvent* event) {
+  script::PushObject(L, event, VistorelType(kTypeILuaEvent), false);
   return 1;
 }
 
-int GetOnFinishDecode(lua_State* L) {
-  ZAVVistorel* facade = Self(L);
-  script::PushObject(L, static_cast<fennick::detail::ILuaEvent*>(&facade->OnFinishDecode),
-                     VistorelType(kTypeILuaEvent), false);
-  return 1;
-}
+int GetOnDBUpdate(lua_State* L) { return PushEvent(L, &Self(L)->OnDBUpdate); }
+
+int GetOnFinishDecode(lua_State* L) { return PushEvent(L, &Self(L)->OnFinishDecode); }
 
 }  // namespace
 

@@ -18,8 +18,6 @@ int New(lua_State* L) {
   return 1;
 }
 
-void Delete(void* image) { delete static_cast<dravik::Image*>(image); }
-
 int GetWidth(lua_State* L) {
   script::PushInt(L, Self(L)->GetWidth());
   return 1;
@@ -63,5 +61,6 @@ SwigTypeInfo* g_ImageTypeHolder = nullptr;
 
 }  // namespace
 
-SwigClass g_HostImageClass = {u"Image",           &g_HostTypes[kHostImage], New,         Delete,           g_ImageMethods,
-                              g_ImageAttributes, g_NoBases, g_NoBaseNames, &g_ImageTypeHolder};
+SwigClass g_HostImageClass = {u"Image",          &g_HostTypes[kHostImage], New,       DeleteHostObject<dravik::Image>,
+                              g_ImageMethods,   g_ImageAttributes,        g_NoBases, g_NoBaseNames,
+                              &g_ImageTypeHolder};

@@ -63,4 +63,10 @@ void Disown(lua_State* L, int index) {
   if (auto* object = static_cast<SwigUserdata*>(lua_touserdata(L, index))) object->own = 0;
 }
 
+int PushTaken(lua_State* L, int index, bool taken) {
+  if (taken) Disown(L, index);
+  script::PushBool(L, taken);
+  return 1;
+}
+
 }  // namespace engine_script

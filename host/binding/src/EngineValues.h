@@ -29,5 +29,8 @@ void PushFixed(lua_State* L, std::int32_t fixed);
 void PushAsset(lua_State* L, dravik::Asset* asset);
 // Gives the object at `index` up: the script state no longer destroys it.
 void Disown(lua_State* L, int index);
+// Pushes whether a new owner took the object at `index`; one that was taken is given
+// up by the script state. Returns 1.
+int PushTaken(lua_State* L, int index, bool taken);
 
 }  // namespace engine_script

@@ -31,6 +31,12 @@ extern SwigTypeInfo* g_HostTypes[kHostTypeCount + 1];
 // The record a state's objects of the type carry, once the module is open.
 SwigTypeInfo* HostType(HostTypeIndex index);
 
+// A class record's destructor: deletes a script-owned object as its own type.
+template <class T>
+void DeleteHostObject(void* object) {
+  delete static_cast<T*>(object);
+}
+
 // Class records: the image's in DravikWrappers.cpp, the scene's in SceneWrappers.cpp,
 // the layouts' and the item list's in LayoutWrappers.cpp, the event's in
 // LuaEventWrappers.cpp.

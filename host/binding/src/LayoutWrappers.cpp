@@ -148,10 +148,7 @@ int ListNew(lua_State* L) {
 int AddItem(lua_State* L) {
   dravik::ItemList* list = SelfList(L);
   auto* item = script::ReadObject<dravik::ListItem>(L, 2, HostType(kHostListItem));
-  const bool added = list->AddItem(item);
-  if (added) Disown(L, 2);
-  script::PushBool(L, added);
-  return 1;
+  return PushTaken(L, 2, list->AddItem(item));
 }
 int GetItemCount(lua_State* L) {
   script::PushInt(L, SelfList(L)->GetItemCount());
@@ -197,11 +194,6 @@ SwigMethod g_ListMethods[] = {{u"AddItem", AddItem},
 
 // --- Records -----------------------------------------------------------------
 
-template <class T>
-void Delete(void* object) {
-  delete static_cast<T*>(object);
-}
-
 SwigAttribute g_NoAttributes[] = {{nullptr, nullptr, nullptr}};
 const SwigChar* g_NoBaseNames[] = {nullptr};
 const SwigChar* g_TileBase[] = {u"dravik::TileLayout *", nullptr};
@@ -214,12 +206,12 @@ SwigTypeInfo* g_ListHolder = nullptr;
 
 }  // namespace
 
-SwigClass g_HostTileLayoutClass = {u"TileLayout",  &g_HostTypes[kHostTileLayout], TileNew,       Delete<dravik::TileLayout>,
+SwigClass g_HostTileLayoutClass = {u"TileLayout",  &g_HostTypes[kHostTileLayout], TileNew,       DeleteHostObject<dravik::TileLayout>,
                                    g_TileMethods, g_NoAttributes,                 g_TileBases,   g_NoBaseNames,
                                    &g_TileHolder};
-SwigClass g_HostPathLayoutClass = {u"PathLayout",  &g_HostTypes[kHostPathLayout], PathNew,     Delete<dravik::PathLayout>,
+SwigClass g_HostPathLayoutClass = {u"PathLayout",  &g_HostTypes[kHostPathLayout], PathNew,     DeleteHostObject<dravik::PathLayout>,
                                    g_PathMethods, g_NoAttributes,                 g_PathBases, g_TileBase,
                                    &g_PathHolder};
-SwigClass g_HostItemListClass = {u"ItemList",    &g_HostTypes[kHostItemList], ListNew,       Delete<dravik::ItemList>,
+SwigClass g_HostItemListClass = {u"ItemList",    &g_HostTypes[kHostItemList], ListNew,       DeleteHostObject<dravik::ItemList>,
                                  g_ListMethods, g_NoAttributes,               g_ListBases,   g_NoBaseNames,
                                  &g_ListHolder};

@@ -66,10 +66,7 @@ int NodeNew(lua_State* L) {
 int NodeAddChild(lua_State* L) {
   dravik::Node* node = SelfNode(L);
   auto* child = script::ReadObject<dravik::Asset>(L, 2, HostType(kHostAsset));
-  const bool added = node->AddChild(child);
-  if (added) Disown(L, 2);
-  script::PushBool(L, added);
-  return 1;
+  return PushTaken(L, 2, node->AddChild(child));
 }
 int NodeGetChildCount(lua_State* L) {
   script::PushUnsigned(L, SelfNode(L)->GetChildCount());
@@ -241,11 +238,6 @@ SwigMethod g_SpriteMethods[] = {
 
 // --- Records -----------------------------------------------------------------
 
-template <class T>
-void Delete(void* object) {
-  delete static_cast<T*>(object);
-}
-
 SwigAttribute g_NoAttributes[] = {{nullptr, nullptr, nullptr}};
 const SwigChar* g_NoBaseNames[] = {nullptr};
 const SwigChar* g_AssetBase[] = {u"dravik::Asset *", nullptr};
@@ -268,12 +260,12 @@ SwigTypeInfo* g_SpriteHolder = nullptr;
 // An asset is only ever had from a node; scripts make none of their own.
 SwigClass g_HostAssetClass = {u"Asset",        &g_HostTypes[kHostAsset], nullptr,        nullptr,      g_AssetMethods,
                               g_NoAttributes, g_AssetBases,              g_NoBaseNames, &g_AssetHolder};
-SwigClass g_HostNodeClass = {u"Node",         &g_HostTypes[kHostNode], NodeNew,     Delete<dravik::Node>, g_NodeMethods,
+SwigClass g_HostNodeClass = {u"Node",         &g_HostTypes[kHostNode], NodeNew,     DeleteHostObject<dravik::Node>, g_NodeMethods,
                              g_NoAttributes, g_NodeBases,             g_AssetBase, &g_NodeHolder};
 SwigClass g_HostComponentClass = {u"Component",
                                   &g_HostTypes[kHostComponent],
                                   ComponentNew,
-                                  Delete<dravik::Component>,
+                                  DeleteHostObject<dravik::Component>,
                                   g_ComponentMethods,
                                   g_NoAttributes,
                                   g_ComponentBases,
@@ -283,13 +275,13 @@ SwigClass g_HostComponentClass = {u"Component",
 SwigClass g_HostMovieClipClass = {u"MovieClip",     &g_HostTypes[kHostMovieClip], nullptr,    nullptr,
                                   g_MovieClipMethods, g_NoAttributes,               g_MovieClipBases, g_NodeBase,
                                   &g_MovieClipHolder};
-SwigClass g_HostListItemClass = {u"ListItem",     &g_HostTypes[kHostListItem], ListItemNew,     Delete<dravik::ListItem>,
+SwigClass g_HostListItemClass = {u"ListItem",     &g_HostTypes[kHostListItem], ListItemNew,     DeleteHostObject<dravik::ListItem>,
                                  g_ListItemMethods, g_NoAttributes,              g_ListItemBases, g_NodeBase,
                                  &g_ListItemHolder};
 SwigClass g_HostGLESSprite2DClass = {u"GLESSprite2D",
                                      &g_HostTypes[kHostGLESSprite2D],
                                      SpriteNew,
-                                     Delete<dravik::GLESSprite2D>,
+                                     DeleteHostObject<dravik::GLESSprite2D>,
                                      g_SpriteMethods,
                                      g_NoAttributes,
                                      g_SpriteBases,

@@ -23,6 +23,17 @@ struct CThreadDispatcher::Queue {
   // RunUntilStopped calls in progress, and whether StopLoop asked the innermost to end.
   int stoppableRuns = 0;
   bool stopRequested = false;
+
+  // Takes the first call off the queue and runs and disposes of it with the lock let
+  // go meanwhile; `guard` holds the lock before and after.
+  void RunFirst(std::unique_lock<std::mutex>& guard) {
+    DispatcherCall* call = calls.front().call;
+    calls.pop_front();
+    guard.unlock();
+    call->Invoke();
+    call->Dispose();
+    guard.lock();
+  }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -59,18 +70,12 @@ DWORD CThreadDispatcher::Post(DWORD callId, DispatcherCall* call) {
 
 DWORD CThreadDispatcher::RunUntilIdle() {
   DWORD ran = 0;
-  for (;;) {
-    DispatcherCall* call;
-    {
-      std::lock_guard<std::mutex> guard(m_Queue->lock);
-      if (m_Queue->calls.empty()) return ran;
-      call = m_Queue->calls.front().call;
-      m_Queue->calls.pop_front();
-    }
-    call->Invoke();
-    call->Dispose();
+  std::unique_lock<std::mutex> guard(m_Queue->lock);
+  while (!m_Queue->calls.empty()) {
+    m_Queue->RunFirst(guard);
     ++ran;
   }
+  return ran;
 }
 
 bool CThreadDispatcher::RunUntilStopped(DWORD timeoutMs) {
@@ -86,12 +91,7 @@ bool CThreadDispatcher::RunUntilStopped(DWORD timeoutMs) {
       break;
     }
     if (!m_Queue->calls.empty()) {
-      DispatcherCall* call = m_Queue->calls.front().call;
-      m_Queue->calls.pop_front();
-      guard.unlock();
-      call->Invoke();
-      call->Dispose();
-      guard.lock();
+      m_Queue->RunFirst(guard);
       continue;
     }
     if (m_Queue->newWork.wait_until(guard, deadline) == std::cv_status::timeout && m_Queue->calls.empty() &&
@@ -108,12 +108,7 @@ void CThreadDispatcher::RunFor(DWORD ms) {
   std::unique_lock<std::mutex> guard(m_Queue->lock);
   for (;;) {
     if (!m_Queue->calls.empty()) {
-      DispatcherCall* call = m_Queue->calls.front().call;
-      m_Queue->calls.pop_front();
-      guard.unlock();
-      call->Invoke();
-      call->Dispose();
-      guard.lock();
+      m_Queue->RunFirst(guard);
       if (Clock::now() >= deadline) return;
       continue;
     }

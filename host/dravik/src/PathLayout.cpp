@@ -13,6 +13,13 @@ struct PathLayout::Path {
   };
   std::vector<Point> points;
   DWORD realized = 0;
+
+  // The point an item `step` places past the head stands at (the last one for an item
+  // beyond the path), or null when the path is empty or the item comes before the head.
+  const Point* PointAt(long long step) const {
+    if (points.empty() || step < 0) return nullptr;
+    return step < static_cast<long long>(points.size()) ? &points[static_cast<std::size_t>(step)] : &points.back();
+  }
 };
 
 PathLayout::PathLayout() : m_Path(new Path) { m_AsPath = this; }
@@ -24,19 +31,13 @@ PathLayout::~PathLayout() {
 }
 
 Vector3F PathLayout::GetItemPosition(int index) {
-  const long long step = static_cast<long long>(index) - GetHeadIndex();
-  if (m_Path->points.empty() || step < 0) return TileLayout::GetItemPosition(index);
-  const std::size_t at = step < static_cast<long long>(m_Path->points.size()) ? static_cast<std::size_t>(step)
-                                                                             : m_Path->points.size() - 1;
-  return m_Path->points[at].position;
+  const Path::Point* point = m_Path->PointAt(static_cast<long long>(index) - GetHeadIndex());
+  return point ? point->position : TileLayout::GetItemPosition(index);
 }
 
 float PathLayout::GetItemOpacity(int index) {
-  const long long step = static_cast<long long>(index) - GetHeadIndex();
-  if (m_Path->points.empty() || step < 0) return TileLayout::GetItemOpacity(index);
-  const std::size_t at = step < static_cast<long long>(m_Path->points.size()) ? static_cast<std::size_t>(step)
-                                                                             : m_Path->points.size() - 1;
-  return m_Path->points[at].opacity;
+  const Path::Point* point = m_Path->PointAt(static_cast<long long>(index) - GetHeadIndex());
+  return point ? point->opacity : TileLayout::GetItemOpacity(index);
 }
 
 void PathLayout::NotifyPathChanged() { Invalidate(); }
