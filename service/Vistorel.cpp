@@ -59,6 +59,7 @@ ZAVVistorel::~ZAVVistorel() {
 }
 
 bool ZAVVistorel::Init(int mode) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::Init");
   m_Mode = mode;
   m_ImageProvider.Init(&m_AlbumModule, &m_DecodeFinishedRelay, &m_AlbumModule.m_VideoThumbnail,
@@ -80,6 +81,7 @@ bool ZAVVistorel::Init(int mode) {
 }
 
 void ZAVVistorel::DeInit() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::DeInit");
   m_ImageProvider.Deinit();
   m_Closing.store(true);
@@ -87,6 +89,7 @@ void ZAVVistorel::DeInit() {
 }
 
 bool ZAVVistorel::LaunchEngine() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::LaunchEngine");
   ServicePtr<parvel::IParvelApplication> application = GetParvelApplication();
   HWND owner = application ? application->GetHostWindow() : nullptr;
@@ -106,11 +109,13 @@ bool ZAVVistorel::LaunchEngine() {
 }
 
 void ZAVVistorel::OnRadovNavComplete() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   LaunchEngine();
   m_ImageProvider.Start();
 }
 
 void ZAVVistorel::OnParvelActivate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (m_Active != 0) return;
   DEBLOG(u"ZAVVistorel::OnParvelActivate");
   m_Active = 1;
@@ -120,6 +125,7 @@ void ZAVVistorel::OnParvelActivate() {
 }
 
 void ZAVVistorel::OnParvelDeactivate() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   if (m_Active != 1) return;
   DEBLOG(u"ZAVVistorel::OnParvelDeactivate");
   m_Active = 0;
@@ -129,16 +135,21 @@ void ZAVVistorel::OnParvelDeactivate() {
 }
 
 void ZAVVistorel::OnEnterPresentationMode() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_ScreenOffSwitch.presentation = ScreenOffSwitch::kPresentationRunning;
   m_ScreenOffSwitch.Update();
 }
 
 void ZAVVistorel::OnLeavePresentationMode() {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_ScreenOffSwitch.presentation = 0;
   m_ScreenOffSwitch.Update();
 }
 
-void ZAVVistorel::SetCurrent(int index) { m_ImageProvider.SetCurrentItem(static_cast<DWORD>(index)); }
+void ZAVVistorel::SetCurrent(int index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
+  m_ImageProvider.SetCurrentItem(static_cast<DWORD>(index));
+}
 
 void ZAVVistorel::OnRegistryChanged(HREGNOTIFY, const BYTE*, DWORD) {
   if (m_Closing.load()) return;
@@ -148,6 +159,7 @@ void ZAVVistorel::OnRegistryChanged(HREGNOTIFY, const BYTE*, DWORD) {
 }
 
 void ZAVVistorel::MainThreadDBUpdate(int value) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::MainThreadDBUpdate");
   if (m_Closing.load()) return;
   m_ImageProvider.Pause(TRUE);
@@ -160,4 +172,7 @@ void ZAVVistorel::MainThreadDBUpdate(int value) {
   if (m_Active != 0) m_ImageProvider.Resume();
 }
 
-void ZAVVistorel::MainThreadFinishDecode(DWORD index, int hasBuffer) { OnFinishDecode.Fire(index, hasBuffer); }
+void ZAVVistorel::MainThreadFinishDecode(DWORD index, int hasBuffer) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
+  OnFinishDecode.Fire(index, hasBuffer);
+}

@@ -15,6 +15,7 @@
 #include "engine/ImageProvider.h"
 #include "engine/ZAVAlbumModule.h"
 #include "foundation/BString.h"
+#include "foundation/ThreadChecker.h"
 #include "host/dravik/Image.h"
 #include "platform/registry.h"
 #include "platform/types.h"
@@ -146,4 +147,7 @@ class ZAVVistorel final : public RegistryChangeListener {
   // Fired on the UI thread with the item index and 1 or 0 when the scheduler has
   // finished an item of its window.
   ScriptEvent<DWORD, int> OnFinishDecode;
+  // Debug builds: every operation but the two that other threads call runs on the
+  // UI thread.
+  THREAD_CHECKER(m_UiThread);
 };

@@ -22,6 +22,7 @@ void ZAVVistorel::LoadBitmapInto(dravik::Image* image, BYTE* bmp, DWORD size) {
 }
 
 dravik::Image* ZAVVistorel::GetImage(int index, DWORD* fileType, DWORD* width, DWORD* height, DWORD* blank) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"GetImage %d", index);
   m_ResultImage.Clear();
@@ -72,6 +73,7 @@ void ZAVVistorel::MakeBlankImage() {
 }
 
 dravik::Image* ZAVVistorel::GetThumbnailImage(int index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"ZAVVistorel::GetThumbnailImage %d", index);
   m_ResultImage.Clear();
@@ -97,6 +99,7 @@ dravik::Image* ZAVVistorel::GetThumbnailImage(int index) {
 }
 
 dravik::Image* ZAVVistorel::GetFullImage(int index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_ActualWidth = kDefaultWidth;
   m_ActualHeight = kDefaultHeight;
   m_CropWidth = kDefaultWidth;
@@ -162,6 +165,7 @@ void ZAVVistorel::FitFullImage() {
 }
 
 void ZAVVistorel::RemoveItem(int index) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"ZAVVistorel::RemoveItem %d", index);
   MediaItemArray* items = m_AlbumModule.m_MediaItems;
@@ -182,6 +186,7 @@ void ZAVVistorel::RemoveItem(int index) {
 }
 
 dravik::Image* ZAVVistorel::LoadImageFromFile(BString path) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_ResultImage.Clear();
   BYTE* bmp = nullptr;
   DWORD size = 0;
@@ -194,6 +199,7 @@ dravik::Image* ZAVVistorel::LoadImageFromFile(BString path) {
 }
 
 dravik::Image* ZAVVistorel::GetVideoThumbnail(BString path) {
+  DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   m_ResultImage.Clear();
   BYTE* bmp = nullptr;
   DWORD size = 0;

@@ -4,6 +4,8 @@
 // that outlive their facade.
 #include <unistd.h>
 
+#include <thread>
+
 #include "facade_fixture.h"
 
 namespace {
@@ -199,6 +201,23 @@ TEST_F(FacadeTest, CallsPostedToADestroyedFacadeDoNothing) {
   facade_.reset();
   EXPECT_GE(dispatcher_->RunUntilIdle(), 5u);
   EXPECT_EQ(Count(u"MainThreadDBUpdate"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace facade_fixture;
+
+TEST_F(FacadeTest, AFacadeUsedOffTheUiThreadAbortsInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is compiled out of this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ZAVVistorel& facade = NewFacade();
+  facade.OnEnterPresentationMode();  // binds the facade to this, the UI thread
+  EXPECT_DEATH(std::thread([&] { facade.SetCurrent(0); }).join(), "Thread check failed at .*Vistorel.cpp");
+#endif
 }
 
 }  // namespace
