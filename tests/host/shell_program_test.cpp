@@ -9,34 +9,16 @@
 #include "platform/windows.h"
 #include "support/generous_wait.h"
 #include "support/shell_process.h"
-#include "support/temp_root.h"
 
 namespace {
 
-class ShellProgramTest : public TempRootTest {
+class ShellProgramTest : public ShellRootTest {
  protected:
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = RootPath() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
   // Runs parvelshell with `arguments`, its output into files of the root.
   ShellOutcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments)); }
 
-  pid_t Start(const std::vector<std::string>& arguments) { return StartShell(Launch(arguments)); }
-  ShellOutcome Finish(pid_t child) { return FinishShell(child, Launch({})); }
-
-  // The program works on this test's root.
-  ShellLaunch Launch(const std::vector<std::string>& arguments) const {
-    ShellLaunch launch;
-    launch.program = PARVELSHELL;
-    launch.arguments = arguments;
-    launch.root = RootPath();
-    launch.outPath = RootPath() + "/stdout.txt";
-    launch.errPath = RootPath() + "/stderr.txt";
-    return launch;
-  }
+  pid_t Start(const std::vector<std::string>& arguments) { return StartShell(LaunchOnRoot(PARVELSHELL, arguments)); }
+  ShellOutcome Finish(pid_t child) { return FinishShell(child, LaunchOnRoot(PARVELSHELL, {})); }
 };
 
 TEST_F(ShellProgramTest, RunsAScriptWithItsArgumentsAgainstTheService) {

@@ -3,11 +3,9 @@
 // the items show, on the screen and with the settings the test gives.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "support/shell_process.h"
-#include "support/temp_root.h"
 
 namespace {
 
@@ -36,25 +34,15 @@ print('tilt ' .. item:GetAngle() .. ' shadow ' .. item:FindAsset('edgeShadowSpri
       ' multisampling ' .. tostring(item:FindAsset('WhiteBoard'):GetMultiSampling()))
 )";
 
-class StackShellTest : public TempRootTest {
+class StackShellTest : public ShellRootTest {
  protected:
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = RootPath() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
   // Runs the shell on the stack script, on a screen of `screen` ("WxH"); no
   // inherited screen or setting variable reaches it.
   ShellOutcome RunStack(const std::string& screen, const std::string& settings) {
-    ShellLaunch launch;
-    launch.program = PARVELSHELL;
-    launch.arguments = {"--settings", Write("shell.conf", settings), Write("stack.lua", kStackScript)};
-    launch.root = RootPath();
+    ShellLaunch launch =
+        LaunchOnRoot(PARVELSHELL, {"--settings", Write("shell.conf", settings), Write("stack.lua", kStackScript)});
     launch.variables = {"VISTOREL_SCREEN=" + screen};
     launch.dropPrefixes = {"PARVEL_SETTING_"};
-    launch.outPath = RootPath() + "/out.txt";
-    launch.errPath = RootPath() + "/err.txt";
     return RunShell(launch);
   }
 };

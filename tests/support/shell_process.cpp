@@ -16,8 +16,8 @@ namespace {
 
 bool Overridden(const char* entry, const ShellLaunch& launch) {
   for (const std::string& variable : launch.variables) {
-    const std::size_t name = variable.find('=') + 1;
-    if (std::strncmp(entry, variable.c_str(), name) == 0) return true;
+    const std::size_t equals = variable.find('=');
+    if (equals != std::string::npos && std::strncmp(entry, variable.c_str(), equals + 1) == 0) return true;
   }
   for (const std::string& prefix : launch.dropPrefixes)
     if (std::strncmp(entry, prefix.c_str(), prefix.size()) == 0) return true;
@@ -73,4 +73,20 @@ void ExpectCountedBytesBalance(const std::string& err) {
   ASSERT_EQ(std::sscanf(err.c_str() + at, "service counted bytes: %lld at the start, %lld at the end", &start, &end),
             2);
   EXPECT_EQ(start, end);
+}
+
+std::string ShellRootTest::Write(const std::string& name, const std::string& text) const {
+  const std::string path = RootPath() + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+ShellLaunch ShellRootTest::LaunchOnRoot(const std::string& program, const std::vector<std::string>& arguments) const {
+  ShellLaunch launch;
+  launch.program = program;
+  launch.arguments = arguments;
+  launch.root = RootPath();
+  launch.outPath = RootPath() + "/stdout.txt";
+  launch.errPath = RootPath() + "/stderr.txt";
+  return launch;
 }

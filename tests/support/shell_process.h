@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_root.h"
+
 struct ShellOutcome {
   int status = -1;  // the exit status; -1 when it did not start or exit normally
   std::string out;
@@ -40,3 +42,14 @@ std::string ReadWholeFile(const std::string& path);
 // Checks the shell's closing line "service counted bytes: N at the start, M at the
 // end" is in `err` and that N equals M.
 void ExpectCountedBytesBalance(const std::string& err);
+
+// A fresh root for tests that run the shell on files of their own.
+class ShellRootTest : public TempRootTest {
+ protected:
+  // Writes `text` as the file `name` in the root; its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+  // A launch of `program` with `arguments` on this test's root, its stdout and stderr
+  // into "stdout.txt" and "stderr.txt" there.
+  ShellLaunch LaunchOnRoot(const std::string& program, const std::vector<std::string>& arguments) const;
+};
