@@ -26,6 +26,7 @@
 
 #include <lua.hpp>
 
+#include "bench_root.h"
 #include "engine/caps/Buffer.h"
 #include "engine/caps/Session.h"
 #include "platform/debug_output.h"
@@ -155,15 +156,12 @@ BENCHMARK(BM_KitAloneTexture)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string root = (std::filesystem::temp_directory_path() / "vistorel-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) return 1;
-  g_root = root;
-  platform::SetRootDirectory(g_root);
+  const BenchRoot root;
+  if (!root.Made()) return 1;
+  g_root = root.Path();
   platform::SetDebugOutputToStderr(false);
   WriteList();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code error;
-  std::filesystem::remove_all(g_root, error);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "engine/FileCache.h"
 #include "foundation/CountedAllocation.h"
 #include "platform/files.h"
@@ -54,10 +55,8 @@ BENCHMARK(BM_ReadEntry);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const char* temp = std::getenv("TMPDIR");
-  std::string root = std::string(temp && *temp ? temp : "/tmp") + "/vistorel-bench-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  platform::SetRootDirectory(root);
+  const BenchRoot root;
+  if (!root.Made()) return 1;
   std::u16string folder;
   for (const char16_t* part : {u"\\Application Data", u"\\ZAV", u"\\ZAV Album", u"\\Cache"}) {
     folder += part;
@@ -78,7 +77,5 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  std::error_code error;
-  std::filesystem::remove_all(root, error);
   return result;
 }

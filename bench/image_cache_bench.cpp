@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "engine/ImageCacheSave.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Session.h"
@@ -182,15 +183,13 @@ BENCHMARK(BM_DecodeFrom12MegapixelSource)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const char* temp = std::getenv("TMPDIR");
-  std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/vistorel-bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) return 1;
-  platform::SetRootDirectory(pattern);
+  const BenchRoot root;
+  if (!root.Made()) return 1;
   CreateDirectoryW(u"\\My Pictures", nullptr);
   int result = 0;
   {
     Store store;
-    store.root = pattern;
+    store.root = root.Path();
     for (unsigned n = 0; n < kEntries && result == 0; ++n) {
       ImageCacheInfo info = TextureInfo(n);
       if (!store.cacher.SaveImageCache(PathFor(n).c_str(), kTime, info)) result = 1;
@@ -208,7 +207,5 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  std::error_code error;
-  std::filesystem::remove_all(pattern, error);
   return result;
 }

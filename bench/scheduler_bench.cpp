@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_root.h"
 #include "engine/DecodeFinishedListener.h"
 #include "engine/IAlbumItemSource.h"
 #include "engine/ImageProvider.h"
@@ -269,14 +270,11 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("picture", pictureName);
   benchmark::AddCustomContext("picture_bytes", std::to_string(g_jpeg.size()));
 
-  std::string root = (std::filesystem::temp_directory_path() / "vistorel-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) return 1;
-  g_root = root;
-  platform::SetRootDirectory(g_root);
+  const BenchRoot root;
+  if (!root.Made()) return 1;
+  g_root = root.Path();
   WriteList();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code error;
-  std::filesystem::remove_all(g_root, error);
   return 0;
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "DebLog/DebLoggerInstance.h"
+#include "cache_keys.h"
 #include "cache_user_board.h"
 #include "engine/FileCache.h"
 #include "foundation/CountedAllocation.h"
@@ -42,30 +43,10 @@
 
 namespace {
 
+using namespace cache_keys;
 using namespace cache_users;
 
 cache_users::Board* g_board = nullptr;
-
-std::u16string PathFor(unsigned number) {
-  const std::string digits = std::to_string(number);
-  return u"\\My Pictures\\photo" + std::u16string(digits.begin(), digits.end()) + u".jpg";
-}
-
-FILETIME TimeFor(unsigned number) { return FILETIME{0x10000000u + number, 0x01D90000u}; }
-
-// `size` bytes that tell their key and generation apart from any other's.
-std::vector<BYTE> Pattern(unsigned key, unsigned generation, DWORD size) {
-  std::vector<BYTE> bytes(size);
-  unsigned state = key * 0x9E3779B1u ^ generation * 0x85EBCA77u ^ size;
-  for (auto& byte : bytes) {
-    state = state * 1664525u + 1013904223u;
-    byte = static_cast<BYTE>(state >> 24);
-  }
-  for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i) {
-    bytes[i] = static_cast<BYTE>((i < 4 ? key : generation) >> (8 * (i % 4)));
-  }
-  return bytes;
-}
 
 // Counts the lines that tell of a rebuild or a reset.
 void Watch(void*, std::u16string_view text) {

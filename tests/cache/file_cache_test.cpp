@@ -330,7 +330,9 @@ void RemoveCacheFiles() {
 void ExpectNoForeignRead(FileCache& cache) {
   std::vector<BYTE> read;
   for (unsigned key = 1; key <= 3; ++key) {
-    if (Read(cache, key, &read)) EXPECT_EQ(read, Pattern(key, 1, 100 * key)) << key;
+    if (Read(cache, key, &read)) {
+      EXPECT_EQ(read, Pattern(key, 1, 100 * key)) << key;
+    }
   }
 }
 

@@ -2,56 +2,30 @@
 // library loaded: the scanner's media list reaching a script, pictures handed out,
 // and the service's counted bytes back at their start once facade and service are gone.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "facade_fixture.h"
-
-extern char** environ;
+#include "support/shell_process.h"
 
 namespace {
 
 using namespace facade_fixture;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 class FacadeShellTest : public FacadeTest {
  protected:
   // Runs parvelshell on `script` on this test's root; its exit status, stderr in *err.
   int RunShell(const std::string& script, std::string* err) {
-    const std::string scriptPath = RootPath() + "/album.lua";
-    std::ofstream(scriptPath) << script;
-    const std::string errPath = RootPath() + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(PARVELSHELL), const_cast<char*>(scriptPath.c_str()), nullptr};
-    std::vector<std::string> environment{"VISTOREL_ROOT=" + RootPath()};
-    for (char** entry = environ; *entry; ++entry)
-      if (std::strncmp(*entry, "VISTOREL_ROOT=", 14) != 0) environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PARVELSHELL, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    const bool exited = spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
-    *err = ReadAll(errPath);
-    return exited ? WEXITSTATUS(status) : -1;
+    ShellLaunch launch;
+    launch.program = PARVELSHELL;
+    launch.arguments = {RootPath() + "/album.lua"};
+    std::ofstream(launch.arguments[0]) << script;
+    launch.root = RootPath();
+    launch.errPath = RootPath() + "/stderr.txt";
+    const ShellOutcome outcome = ::RunShell(launch);
+    *err = outcome.err;
+    return outcome.status;
   }
 };
 
@@ -79,11 +53,8 @@ TEST_F(FacadeShellTest, TheScannersListReachesTheScriptAndCountedBytesReturnToTh
       "shell.run_until_idle()\n",
       &err);
   ASSERT_EQ(status, 0) << err;
-  long long start = -1, end = -2;
-  const auto at = err.find("service counted bytes: ");
-  ASSERT_NE(at, std::string::npos) << err;
-  ASSERT_EQ(std::sscanf(err.c_str() + at, "service counted bytes: %lld at the start, %lld at the end", &start, &end), 2);
-  EXPECT_EQ(end, start);
+  ExpectCountedBytesBalance(err);
+  if (HasFatalFailure()) return;
   // The facade's destruction asked the scanner to end.
   EXPECT_TRUE(RunUntil([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
 }

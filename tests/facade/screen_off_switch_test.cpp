@@ -1,40 +1,23 @@
 // The screen-off switch: a request only when the wanted state changes, with
 // notification id 11 and masks 0 and 3, through the real "LED1:" device.
-#include <memory>
+#include <vector>
 
-#include "platform/devices.h"
-#include "platform/recording_device.h"
 #include "service/ScreenOffSwitch.h"
-#include "support/logged_test.h"
+#include "support/led_device_test.h"
 
 namespace {
 
-DWORD WordAt(const std::vector<BYTE>& bytes, std::size_t offset) {
-  return static_cast<DWORD>(bytes[offset]) | static_cast<DWORD>(bytes[offset + 1]) << 8 |
-         static_cast<DWORD>(bytes[offset + 2]) << 16 | static_cast<DWORD>(bytes[offset + 3]) << 24;
-}
-
-class ScreenOffSwitchTest : public LoggedTest {
+class ScreenOffSwitchTest : public LedDeviceTest {
  protected:
-  void SetUp() override {
-    LoggedTest::SetUp();
-    platform::RegisterDevice(u"LED1:", device_);
-  }
-  void TearDown() override {
-    platform::UnregisterDevice(u"LED1:");
-    LoggedTest::TearDown();
-  }
   // The disabled-features word of each request so far; each carries id 11.
   std::vector<DWORD> Requests() {
     std::vector<DWORD> masks;
     for (const platform::DeviceRequest& request : device_->Requests()) {
-      EXPECT_EQ(WordAt(request.input, 0), 11u);
-      masks.push_back(WordAt(request.input, 4));
+      EXPECT_EQ(RequestWordAt(request.input, 0), 11u);
+      masks.push_back(RequestWordAt(request.input, 4));
     }
     return masks;
   }
-
-  std::shared_ptr<platform::RecordingDevice> device_ = std::make_shared<platform::RecordingDevice>();
 };
 
 TEST_F(ScreenOffSwitchTest, DisablesOnceWhileActiveInAPresentationAndEnablesOnceAfter) {

@@ -7,17 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "counted_heap_fixture.h"
 #include "foundation/CountedAllocation.h"
 #include "host/fast_heap.h"
 #include "support/debug_capture.h"
 
 namespace {
 
-class CountedAllocationTest : public ::testing::Test {
- protected:
-  void TearDown() override { host::testing::FailNthAllocation(0); }
-  static std::uint32_t Used() { return UsedSize.load(); }
-};
+using CountedAllocationTest = CountedHeapTest;
 
 TEST_F(CountedAllocationTest, ReleaseBringsTheCountBack) {
   const std::uint32_t before = Used();

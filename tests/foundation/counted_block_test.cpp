@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "counted_heap_fixture.h"
 #include "foundation/CountedAllocation.h"
 #include "foundation/CountedBlock.h"
 #include "host/fast_heap.h"
 
 namespace {
 
-class CountedBlockTest : public ::testing::Test {
- protected:
-  void TearDown() override { host::testing::FailNthAllocation(0); }
-  static std::uint32_t Used() { return UsedSize.load(); }
-};
+using CountedBlockTest = CountedHeapTest;
 
 TEST_F(CountedBlockTest, TheOwnerFreesItsBlockWhenItEnds) {
   const std::uint32_t before = Used();

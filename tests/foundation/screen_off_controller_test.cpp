@@ -7,30 +7,11 @@
 #include <memory>
 
 #include "foundation/ScreenOffController.h"
-#include "platform/devices.h"
-#include "platform/recording_device.h"
-#include "support/logged_test.h"
+#include "support/led_device_test.h"
 
 namespace {
 
-DWORD WordAt(const std::vector<BYTE>& bytes, std::size_t offset) {
-  return static_cast<DWORD>(bytes[offset]) | static_cast<DWORD>(bytes[offset + 1]) << 8 |
-         static_cast<DWORD>(bytes[offset + 2]) << 16 | static_cast<DWORD>(bytes[offset + 3]) << 24;
-}
-
-class ScreenOffControllerTest : public LoggedTest {
- protected:
-  void SetUp() override {
-    LoggedTest::SetUp();
-    platform::RegisterDevice(u"LED1:", device_);
-  }
-  void TearDown() override {
-    platform::UnregisterDevice(u"LED1:");
-    LoggedTest::TearDown();
-  }
-
-  std::shared_ptr<platform::RecordingDevice> device_ = std::make_shared<platform::RecordingDevice>();
-};
+using ScreenOffControllerTest = LedDeviceTest;
 
 struct MaskCase {
   DWORD mask;
@@ -50,8 +31,8 @@ TEST_F(ScreenOffControllerTest, EachMaskSendsItsEightByteRequest) {
     const platform::DeviceRequest& request = requests.back();
     EXPECT_EQ(request.controlCode, 0x80020034u);
     ASSERT_EQ(request.input.size(), 8u);
-    EXPECT_EQ(WordAt(request.input, 0), 11u) << "dwNotifyID";
-    EXPECT_EQ(WordAt(request.input, 4), c.disabledRequest) << "mask " << c.mask;
+    EXPECT_EQ(RequestWordAt(request.input, 0), 11u) << "dwNotifyID";
+    EXPECT_EQ(RequestWordAt(request.input, 4), c.disabledRequest) << "mask " << c.mask;
     EXPECT_EQ(request.outputSize, 0u);
   }
   EXPECT_EQ(device_->Requests().size(), std::size(cases));

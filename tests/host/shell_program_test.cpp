@@ -1,82 +1,24 @@
 // The shell program started as a real process on small scripts.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/windows.h"
 #include "support/generous_wait.h"
-#include "support/temp_root.h"
-
-extern char** environ;
+#include "support/shell_process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-class ShellProgramTest : public TempRootTest {
+class ShellProgramTest : public ShellRootTest {
  protected:
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = RootPath() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
   // Runs parvelshell with `arguments`, its output into files of the root.
-  Outcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments)); }
+  ShellOutcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments)); }
 
-  pid_t Start(const std::vector<std::string>& arguments) {
-    const std::string out = Out(), err = Err();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(PARVELSHELL)};
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    // The program works on this test's root.
-    std::vector<std::string> environment{"VISTOREL_ROOT=" + RootPath()};
-    for (char** entry = environ; *entry; ++entry)
-      if (std::strncmp(*entry, "VISTOREL_ROOT=", 14) != 0) environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, PARVELSHELL, &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-  }
-
-  Outcome Finish(pid_t child) {
-    Outcome outcome;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = ReadAll(Out());
-    outcome.err = ReadAll(Err());
-    return outcome;
-  }
-
-  std::string Out() const { return RootPath() + "/stdout.txt"; }
-  std::string Err() const { return RootPath() + "/stderr.txt"; }
+  pid_t Start(const std::vector<std::string>& arguments) { return StartShell(LaunchOnRoot(PARVELSHELL, arguments)); }
+  ShellOutcome Finish(pid_t child) { return FinishShell(child, LaunchOnRoot(PARVELSHELL, {})); }
 };
 
 TEST_F(ShellProgramTest, RunsAScriptWithItsArgumentsAgainstTheService) {
@@ -90,7 +32,7 @@ TEST_F(ShellProgramTest, RunsAScriptWithItsArgumentsAgainstTheService) {
                                    "assert(shell.run_until_stopped(1) == false)\n"
                                    "assert(type(shell.counted_bytes()) == 'number')\n"
                                    "print('script done')\n");
-  const Outcome outcome = Run({script, "first", "second"});
+  const ShellOutcome outcome = Run({script, "first", "second"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("script done"), std::string::npos);
 }
@@ -99,7 +41,7 @@ TEST_F(ShellProgramTest, AScriptErrorPrintsItsMessageAndTracebackAndFails) {
   const std::string script = Write("broken.lua",
                                    "local function inner() error('album broke') end\n"
                                    "inner()\n");
-  const Outcome outcome = Run({script});
+  const ShellOutcome outcome = Run({script});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("album broke"), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("stack traceback"), std::string::npos) << outcome.err;
@@ -110,15 +52,9 @@ TEST_F(ShellProgramTest, TheServicesCountedBytesEndWhereTheyStarted) {
   const std::string script = Write("count.lua",
                                    "require 'vistorel_svc'\n"
                                    "assert(shell.counted_bytes() > 0)\n");
-  const Outcome outcome = Run({script});
+  const ShellOutcome outcome = Run({script});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  long long start = -1, end = -2;
-  const auto at = outcome.err.find("service counted bytes: ");
-  ASSERT_NE(at, std::string::npos) << outcome.err;
-  ASSERT_EQ(std::sscanf(outcome.err.c_str() + at, "service counted bytes: %lld at the start, %lld at the end", &start,
-                        &end),
-            2);
-  EXPECT_EQ(start, end);
+  ExpectCountedBytesBalance(outcome.err);
 }
 
 TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
@@ -141,7 +77,7 @@ TEST_F(ShellProgramTest, TheShellOwnsItsWindowWhileItRuns) {
   ASSERT_GT(child, 0);
   bool started = false;
   for (DWORD waited = 0; !started && waited < kGenerousMs; waited += 5) {
-    started = !ReadAll(running).empty();
+    started = !ReadWholeFile(running).empty();
     if (!started) usleep(5000);
   }
   EXPECT_TRUE(started);
@@ -166,11 +102,11 @@ TEST_F(ShellProgramTest, AScriptWritesAnImageToAFile) {
                                    "assert(shell.write_image(image, arg[1]))\n"
                                    "assert(shell.write_image(image, arg[2]))\n"
                                    "assert(not shell.write_image(Image(), arg[1] .. '.empty.png'))\n");
-  const Outcome outcome = Run({script, png, bmp});
+  const ShellOutcome outcome = Run({script, png, bmp});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ReadAll(png).substr(1, 3), "PNG");
-  EXPECT_EQ(ReadAll(bmp).substr(0, 2), "BM");
-  EXPECT_TRUE(ReadAll(png + ".empty.png").empty());
+  EXPECT_EQ(ReadWholeFile(png).substr(1, 3), "PNG");
+  EXPECT_EQ(ReadWholeFile(bmp).substr(0, 2), "BM");
+  EXPECT_TRUE(ReadWholeFile(png + ".empty.png").empty());
 }
 
 TEST_F(ShellProgramTest, AMissingScriptOrServiceFailsToStart) {

@@ -76,6 +76,17 @@ class CountingHooks {
   static inline std::atomic<std::int64_t> overruns_{0};
 };
 
+// The hooks installed for the life of this object, and taken out at its end on every
+// path out of a test, a failed assertion included. Declare it before the sessions
+// whose blocks the hooks count, so that they are freed through the hooks.
+class CountingHooksInstalled {
+ public:
+  CountingHooksInstalled() { CountingHooks::Install(); }
+  ~CountingHooksInstalled() { CountingHooks::Uninstall(); }
+  CountingHooksInstalled(const CountingHooksInstalled&) = delete;
+  CountingHooksInstalled& operator=(const CountingHooksInstalled&) = delete;
+};
+
 // What a render through a task did with hook memory: its result, the most live at
 // once, and the most given back by any one step (the task's end included). Needs the
 // hooks installed.

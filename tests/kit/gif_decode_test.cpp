@@ -123,7 +123,7 @@ TEST(GifTest, DataThatIsNoGifIsRefused) {
 // from its first pass: every eighth line, the rest of the data left unread.
 TEST(GifTest, AnInterlacedImageFarTallerThanItsTargetIsAssembledFromItsFirstPass) {
   Bytes gif = crafted_images::FlatInterlacedGif(4000);
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
     ASSERT_TRUE(session);
@@ -134,13 +134,12 @@ TEST(GifTest, AnInterlacedImageFarTallerThanItsTargetIsAssembledFromItsFirstPass
     EXPECT_PRED3(Near, target.At(63, 63), (Rgb{200, 100, 50}), 8);
     EXPECT_LT(CountingHooks::PeakBytes(), 4000 * 4000 / 4);
   }
-  CountingHooks::Uninstall();
 }
 
 // An interlaced picture assembled whole goes back a block a step once rendered.
 TEST(GifTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
   Bytes gif = crafted_images::FlatInterlacedGif(4000);  // 16 MB assembled
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(gif, CAPS_FORMAT_GIF);
     ASSERT_TRUE(session);
@@ -150,7 +149,6 @@ TEST(GifTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
     EXPECT_GT(memory.peak, 4000 * 4000);
     EXPECT_LT(memory.largestRelease, 2 << 20);
   }
-  CountingHooks::Uninstall();
 }
 
 }  // namespace

@@ -141,15 +141,13 @@ TEST(JpegTest, AHugeFrameHeaderFailsBeforeAnyDecoding) {
 TEST(JpegTest, AProgressiveImageBeyondTheMemoryBoundFailsFirst) {
   Bytes jpeg = EncodeJpeg(Quadrants(64, 64), With<JpegOptions>([](auto& o) { o.progressive = true; }));
   SetJpegSize(jpeg, 11000, 11000);
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   Session session = OpenBytes(jpeg, CAPS_FORMAT_JPEG);
   ASSERT_TRUE(session);
   CountingHooks::ResetPeak();
   Target target(64, 64);
   EXPECT_EQ(Render(session.get(), target), CERR_MEMORY_LIMIT_EXCEEDED);
   EXPECT_LT(CountingHooks::PeakBytes(), 16 << 20);
-  session.reset();
-  CountingHooks::Uninstall();
 }
 
 // A valid greyscale progressive JPEG with one DC scan and every AC coefficient in
@@ -223,7 +221,7 @@ TEST(JpegTest, ScansTimesPixelsBeyondTheBoundAreRefusedWhenTheScanBegins) {
 TEST(JpegTest, AProgressivePicturesBuffersGoBackOverSeveralSteps) {
   const Bytes complete = crafted_images::FlatJpeg(3000, 10);
   const Bytes& refused = TooManyScanPixels();
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   for (const Bytes* jpeg : {&complete, &refused}) {
     Session session = OpenBytes(*jpeg, CAPS_FORMAT_JPEG);
     ASSERT_TRUE(session);
@@ -233,7 +231,6 @@ TEST(JpegTest, AProgressivePicturesBuffersGoBackOverSeveralSteps) {
     EXPECT_GT(memory.peak, 8 << 20);  // the buffers were there
     EXPECT_LT(memory.largestRelease, 3 << 20);
   }
-  CountingHooks::Uninstall();
 }
 
 class JpegFileTest : public TempRootTest {};

@@ -189,7 +189,7 @@ TEST(PngTest, HugeDimensionsFailWhenTheSessionIsMade) {
 TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass) {
   Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
   SetPngSize(png, 16000, 8000);  // 384 MB assembled whole
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(png, CAPS_FORMAT_PNG);
     ASSERT_TRUE(session);
@@ -198,7 +198,6 @@ TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass
     EXPECT_EQ(Render(session.get(), target), CERR_OK);
     EXPECT_LT(CountingHooks::PeakBytes(), 16000 * 8000 * 3 / 32);
   }
-  CountingHooks::Uninstall();
 }
 
 // 11000 x 11000 is within the pixel bound, but to a target of 3000 x 3000 an
@@ -206,7 +205,7 @@ TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass
 TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
   Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
   SetPngSize(png, 11000, 11000);
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(png, CAPS_FORMAT_PNG);
     ASSERT_TRUE(session);
@@ -215,13 +214,12 @@ TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
     EXPECT_EQ(Render(session.get(), target), CERR_MEMORY_LIMIT_EXCEEDED);
     EXPECT_LT(CountingHooks::PeakBytes(), 1 << 20);
   }
-  CountingHooks::Uninstall();
 }
 
 // An interlaced picture assembled whole goes back a block a step once rendered.
 TEST(PngTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
   Bytes png = crafted_images::FlatPng(2400, true);  // 23 MB assembled
-  CountingHooks::Install();
+  const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(png, CAPS_FORMAT_PNG);
     ASSERT_TRUE(session);
@@ -231,7 +229,6 @@ TEST(PngTest, AnAssembledInterlacedPictureGoesBackOverSeveralSteps) {
     EXPECT_GT(memory.peak, 2400 * 2400 * 4);
     EXPECT_LT(memory.largestRelease, 2 << 20);
   }
-  CountingHooks::Uninstall();
 }
 
 // Shrunk from fewer passes, a smooth picture looks as it does decoded whole.

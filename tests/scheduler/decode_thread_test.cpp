@@ -116,6 +116,19 @@ class DecodeThreadTest : public SchedulerTest {
     return kLargeItems;
   }
 
+  // Removes item 1 from the paused thread's list and source, expects the decode under
+  // way cancelled, and once the resumed thread is done, the pictures of items 0, 2 to
+  // 5 in their new places, `largeLeft` the large ones among them.
+  void RemoveItemOneAndExpectItsDecodeCancelled(std::initializer_list<DWORD> largeLeft) {
+    provider_.RemoveItem(1);
+    source_.Remove(1);
+    EXPECT_EQ(Count(u"Cancel main decode task."), 1u);
+    const std::size_t done = Count(u"Finish all decode task for current.");
+    provider_.Resume();
+    ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+    ExpectEveryPictureOf({0, 2, 3, 4, 5}, largeLeft);
+  }
+
   // Position of the last line that contains `piece`; the number of lines when none.
   std::size_t LastLineWith(std::u16string_view piece) const {
     const auto lines = capture_.Lines();
@@ -187,14 +200,7 @@ TEST_F(DecodeThreadTest, RemovingTheItemBeingDecodedCancelsItsDecode) {
   MakeListWithLargeAt(6, {1});
   // Around item 2 the thread decodes 2, 3, then the large item 1.
   ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 1)) << "no pause came during the large decode";
-
-  provider_.RemoveItem(1);
-  source_.Remove(1);
-  EXPECT_EQ(Count(u"Cancel main decode task."), 1u);
-  const std::size_t done = Count(u"Finish all decode task for current.");
-  provider_.Resume();
-  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
-  ExpectEveryPictureOf({0, 2, 3, 4, 5}, {});
+  RemoveItemOneAndExpectItsDecodeCancelled({});
 }
 
 // The decode of an item after the removed one is cancelled too: left running, its
@@ -203,14 +209,7 @@ TEST_F(DecodeThreadTest, RemovingAnItemBeforeTheOneBeingDecodedCancelsItsDecode)
   MakeListWithLargeAt(6, {3});
   // Around item 2 the thread decodes 2, then the large item 3.
   ASSERT_TRUE(StartAndPauseDuringDecodeOf(2, 3)) << "no pause came during the large decode";
-
-  provider_.RemoveItem(1);
-  source_.Remove(1);
-  EXPECT_EQ(Count(u"Cancel main decode task."), 1u);
-  const std::size_t done = Count(u"Finish all decode task for current.");
-  provider_.Resume();
-  ASSERT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
-  ExpectEveryPictureOf({0, 2, 3, 4, 5}, {3});
+  RemoveItemOneAndExpectItsDecodeCancelled({3});
 }
 
 // Deactivate pauses a working thread. A full picture requested while deactivated
