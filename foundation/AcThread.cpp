@@ -153,9 +153,9 @@ BOOL AcThread::SetPriority(int priority) {
   return SetThreadPriority(thread, priority);
 }
 
-DWORD AcThread::ThreadEntry(LPVOID self) { static_cast<AcThread*>(self)->_ThreadRunningFunction(); }
+DWORD AcThread::ThreadEntry(LPVOID self) { return static_cast<AcThread*>(self)->_ThreadRunningFunction(); }
 
-void AcThread::_ThreadRunningFunction() {
+DWORD AcThread::_ThreadRunningFunction() {
   m_State = AcThreadRunning;
   DWORD exitCode = 1;
   const bool joinedCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
@@ -207,7 +207,9 @@ void AcThread::_ThreadRunningFunction() {
   m_State = AcThreadStopped;
   m_ThreadId = 0;
   DEBLOG(u"AcThread::_ThreadRunningFunction(exit) : Thread = %s", m_Name);
-  ExitThread(exitCode);
+  // Returned, not ExitThread: ending the thread by unwinding would take the stack
+  // through this library's own copy of the C++ runtime with the system's unwinder.
+  return exitCode;
 }
 
 bool AcThread::IsCallerTheWorker() const { return GetCurrentThreadId() == m_ThreadId; }

@@ -58,7 +58,8 @@ class AcThread {
   static constexpr BOOL kOwnPause = 2;
 
   static DWORD ThreadEntry(LPVOID self);
-  [[noreturn]] void _ThreadRunningFunction();
+  // The worker's run loop; returns the thread's exit code (1, or 2 after a stop).
+  DWORD _ThreadRunningFunction();
   bool IsCallerTheWorker() const;
   // Raises the worker to the caller's priority when that is more urgent.
   void RaisePriorityToCaller(const WCHAR* logFormat, DWORD number);
