@@ -23,6 +23,7 @@ mkdir -p "$out/textures" "$out/full"
 out=$(cd "$out" && pwd)
 
 cd "$(dirname "$0")/.."
+echo "Building the album service and the shell (the first time takes a few minutes)..." >&2
 scripts/install-deps.sh >/dev/null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel --target parvelshell vistorel >/dev/null
