@@ -49,15 +49,28 @@ class HeldBlocks {
     return block;
   }
 
-  // Keeps the block when there is room under the cap.
-  bool Keep(void* block) {
+  // Keeps the block when there is room under the cap. When there is none, a held
+  // block of the same size at a lower address makes way for it: the C library
+  // returns memory to the system when a free reaches the top of its heap, so the
+  // highest blocks are the ones worth holding. Returns the block to give back, or null.
+  void* Keep(void* block) {
     const std::size_t size = HeaderOf(block)->size;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (bytes_ + size + kOverhead > kReusedBlocksCap) return false;
     HeldBlock*& list = ListOf(size);
+    if (bytes_ + size + kOverhead > kReusedBlocksCap) {
+      auto address = [](const void* held) { return reinterpret_cast<std::uintptr_t>(held); };
+      HeldBlock** lowest = nullptr;
+      for (HeldBlock** at = &list; *at; at = &(*at)->next)
+        if (!lowest || address(*at) < address(*lowest)) lowest = at;
+      if (!lowest || address(*lowest) > address(block)) return block;
+      HeldBlock* evicted = *lowest;
+      *lowest = evicted->next;
+      list = new (block) HeldBlock{list};
+      return evicted;
+    }
     list = new (block) HeldBlock{list};
     bytes_ += size + kOverhead;
-    return true;
+    return nullptr;
   }
 
   // Gives every held block to `free`; true when there was one. Under the lock, so
@@ -120,7 +133,7 @@ void* KitAllocate(std::size_t size, bool zeroed) {
 
 void KitFree(void* block) {
   if (!block) return;
-  if (IsReusedBlockSize(HeaderOf(block)->size) && Held().Keep(block)) return;
+  if (IsReusedBlockSize(HeaderOf(block)->size) && !(block = Held().Keep(block))) return;
   freeHook.load(std::memory_order_acquire)(HeaderOf(block)->hookBlock);
 }
 
