@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/caps/MemoryHooks.h"
 #include "platform/bstr.h"
 #include "service/binding/VistorelModule.h"
 
@@ -75,6 +76,7 @@ void VistorelService::Deinit() {
   m_Store.Clear();
   m_Application.Clear();
   m_Host.Clear();
+  CapsReleaseKitHeldBlocks();
 }
 
 int VistorelService::Reserved(void*) { return 0; }

@@ -27,6 +27,9 @@ void CapsMemFree(void* block) {
   if (block != nullptr) CountedFree(block);
 }
 
+// Registering the hooks again makes the kit give its held blocks back through them.
+void CapsReleaseKitHeldBlocks() { CapsSetMemoryHooks(CapsMemAlloc, CapsMemFree); }
+
 namespace {
 
 // The kit takes its memory through the hooks from the moment the service is loaded

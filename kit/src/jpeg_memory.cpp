@@ -108,24 +108,49 @@ std::size_t RowBytesOf(const JpegVirtualArray* array) {
   return array->blocks ? std::size_t{array->unitsPerRow} * sizeof(JBLOCK) : SampleRowBytes(array->unitsPerRow);
 }
 
-// The rows of an array in blocks of at most kJpegArrayChunkBytes (one row at least),
-// each block linked into the state's chunk list; the row pointers go in the image pool.
+// How the rows of an array are cut into blocks: a block of rowsPerChunk rows takes
+// fullChunkBytes (all of kJpegArrayChunkBytes when more than one row fits, so that
+// the kit can reuse it), a shorter last block only what its rows need.
+struct ChunkLayout {
+  std::size_t rowBytes;
+  JDIMENSION rowsPerChunk;
+  std::size_t fullChunkBytes;
+
+  std::size_t BytesFor(JDIMENSION rows) const {
+    return rows == rowsPerChunk ? fullChunkBytes : rowBytes * rows + kBlockAlignment;
+  }
+};
+
+ChunkLayout LayoutOf(const JpegVirtualArray* array) {
+  const std::size_t rowBytes = RoundUp(RowBytesOf(array));
+  if (rowBytes > (kJpegArrayChunkBytes - kBlockAlignment) / 2) return {rowBytes, 1, rowBytes + kBlockAlignment};
+  return {rowBytes, static_cast<JDIMENSION>((kJpegArrayChunkBytes - kBlockAlignment) / rowBytes), kJpegArrayChunkBytes};
+}
+
+// The budget bytes of an array's rows and row pointers.
+std::size_t ArrayBytes(const JpegVirtualArray* array) {
+  const ChunkLayout layout = LayoutOf(array);
+  const JDIMENSION rest = array->rowCount % layout.rowsPerChunk;
+  return std::size_t{array->rowCount / layout.rowsPerChunk} * layout.fullChunkBytes +
+         (rest ? layout.BytesFor(rest) : 0) + std::size_t{array->rowCount} * sizeof(void*);
+}
+
+// The rows of an array in blocks laid out by LayoutOf (one row at least), each block
+// linked into the state's chunk list; the row pointers go in the image pool.
 void AllocateArrayRows(j_common_ptr cinfo, JpegVirtualArray* array) {
   JpegMemoryState* state = StateOf(cinfo);
-  const std::size_t rowBytes = RoundUp(RowBytesOf(array));
+  const ChunkLayout layout = LayoutOf(array);
   array->rows = static_cast<void**>(AllocateInPool(cinfo, JPOOL_IMAGE, std::size_t{array->rowCount} * sizeof(void*)));
-  const JDIMENSION rowsPerChunk =
-      rowBytes >= kJpegArrayChunkBytes ? 1 : static_cast<JDIMENSION>(kJpegArrayChunkBytes / rowBytes);
-  for (JDIMENSION first = 0; first < array->rowCount; first += rowsPerChunk) {
-    JDIMENSION rows = array->rowCount - first < rowsPerChunk ? array->rowCount - first : rowsPerChunk;
+  for (JDIMENSION first = 0; first < array->rowCount; first += layout.rowsPerChunk) {
+    JDIMENSION rows = array->rowCount - first < layout.rowsPerChunk ? array->rowCount - first : layout.rowsPerChunk;
     CapsResult failure = CERR_OK;
-    void* raw = state->budget->Allocate(rowBytes * rows + kBlockAlignment, &failure);
+    void* raw = state->budget->Allocate(layout.BytesFor(rows), &failure);
     if (!raw) FailJpeg(cinfo, failure);
     auto* chunk = static_cast<JpegPoolBlock*>(raw);
     chunk->next = state->arrayChunks;
     state->arrayChunks = chunk;
     char* base = static_cast<char*>(raw) + kBlockAlignment;
-    for (JDIMENSION row = 0; row < rows; ++row) array->rows[first + row] = base + rowBytes * row;
+    for (JDIMENSION row = 0; row < rows; ++row) array->rows[first + row] = base + layout.rowBytes * row;
   }
 }
 
@@ -136,8 +161,10 @@ void RealizeVirtualArrays(j_common_ptr cinfo) {
   for (const JpegVirtualArray* array = state->virtualArrays; array; array = array->next) {
     if (array->rows) continue;
     std::size_t rowBytes = RoundUp(RowBytesOf(array)) + sizeof(void*);
-    if (array->rowCount && rowBytes > (SIZE_MAX / 2 - total) / array->rowCount) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
-    total += rowBytes * array->rowCount;
+    if (total > SIZE_MAX / 8 || (array->rowCount && rowBytes > (SIZE_MAX / 8 - total) / array->rowCount)) {
+      FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
+    }
+    total += ArrayBytes(array);
   }
   if (!state->budget->CanTake(total)) FailJpeg(cinfo, CERR_MEMORY_LIMIT_EXCEEDED);
   for (JpegVirtualArray* array = state->virtualArrays; array; array = array->next) {

@@ -12,6 +12,7 @@
 
 #include "jpeg_library.h"
 
+#include "kit_memory.h"
 #include "memory_budget.h"
 
 namespace caps {
@@ -19,7 +20,7 @@ namespace caps {
 struct JpegPoolBlock;
 struct JpegVirtualArray;
 
-constexpr std::size_t kJpegArrayChunkBytes = 2u << 20;
+constexpr std::size_t kJpegArrayChunkBytes = kReusedChunkBytes;
 
 struct JpegMemoryState {
   MemoryBudget* budget = nullptr;

@@ -1,16 +1,18 @@
 // The rows of a picture in budget memory, held in blocks of at most about
 // kRowBlockBytes, so that they can be given back a block at a time (a step each)
-// instead of all at once.
+// instead of all at once. A block of several rows takes all of kRowBlockBytes, so
+// that the kit can reuse it; a shorter last block only what its rows need.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "kit_memory.h"
 #include "memory_budget.h"
 
 namespace caps {
 
-constexpr std::size_t kRowBlockBytes = 1u << 20;
+constexpr std::size_t kRowBlockBytes = kReusedRowBlockBytes;
 
 class RowBlocks {
  public:
