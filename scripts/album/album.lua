@@ -33,13 +33,11 @@ if not linked then error(why_not) end
 local t_start = shell.now_ms()
 local run_mark = shell.log_mark()
 local album = ZAVVistorel()
-local list_updates = 0
 local finished = {}     -- item index -> 1 when its picture reached a decode buffer, 0 when not
-local waiting_for = nil -- item index the loop waits for
+local waiting_for = nil -- what the dispatcher loop runs for: an item index, or "window"
 local t_first_texture, t_window
 
 album.OnDBUpdate:Connect(function(value)
-  list_updates = list_updates + 1
   finished = {}
   shell.stop()
 end)
@@ -159,7 +157,6 @@ while i < album:GetImageCount() do
     i = i + 1
   end
 end
-if not t_window and count > 0 then t_window = elapsed(t_start) end
 local hits = shell.log_count(run_mark, "Use Cache")
 
 -- The photo stack of the album panel: the first items laid out as the panel shows them.
