@@ -1,5 +1,6 @@
 #include "png_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +22,23 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 std::uint8_t Composite(unsigned value, unsigned alpha, unsigned background) {
   const unsigned sum = value * alpha + background * (255 - alpha) + 127;
   return static_cast<std::uint8_t>((sum + 1 + (sum >> 8)) >> 8);
+}
+
+// Every composite over the background, by alpha and value: a look-up costs half
+// the arithmetic. The background is one grey, so one table serves all channels.
+static_assert(kBackgroundRed == kBackgroundGreen && kBackgroundGreen == kBackgroundBlue);
+struct CompositeTable {
+  CompositeTable() {
+    for (unsigned alpha = 0; alpha < 256; ++alpha) {
+      for (unsigned value = 0; value < 256; ++value) over[alpha][value] = Composite(value, alpha, kBackgroundRed);
+    }
+  }
+  std::uint8_t over[256][256];
+};
+
+const CompositeTable& Composites() {
+  static const CompositeTable table;
+  return table;
 }
 
 }  // namespace
@@ -69,14 +87,28 @@ CapsResult PngDecoder::ReadHeader(ImageSize* size) {
   height_ = png_get_image_height(png_, info_);
   CapsResult checked = CheckSourceSize(width_, height_);
   if (checked != CERR_OK) return checked;
-  png_set_expand(png_);
+  const int colourType = png_get_color_type(png_, info_);
+  const int depth = png_get_bit_depth(png_, info_);
+  sourceBits_ = depth * png_get_channels(png_, info_);
+  // Palette samples and grey levels come a byte each and go through a table of
+  // colours, transparency composited in it; only a 16-bit grey's transparency needs
+  // the sample itself, so it becomes an alpha channel. Grey stays one channel.
+  const bool grey = colourType == PNG_COLOR_TYPE_GRAY;
+  const bool tableColours =
+      colourType == PNG_COLOR_TYPE_PALETTE || (grey && (depth <= 8 || !png_get_valid(png_, info_, PNG_INFO_tRNS)));
+  if (tableColours) {
+    png_set_packing(png_);
+    if (!FillColourTable(colourType, depth)) return CERR_CORRUPT_DATA;
+  } else {
+    png_set_expand(png_);
+  }
   png_set_scale_16(png_);
-  png_set_gray_to_rgb(png_);
   interlaced_ = png_get_interlace_type(png_, info_) == PNG_INTERLACE_ADAM7;
   png_read_update_info(png_, info_);
   channels_ = png_get_channels(png_, info_);
   rowBytes_ = png_get_rowbytes(png_, info_);
-  if ((channels_ != 3 && channels_ != 4) || rowBytes_ != std::size_t{width_} * channels_) return CERR_UNSUPPORTED_IMAGE;
+  const bool channelsKnown = tableColours ? channels_ == 1 : channels_ >= 2 && channels_ <= 4;
+  if (!channelsKnown || rowBytes_ != std::size_t{width_} * channels_) return CERR_UNSUPPORTED_IMAGE;
   size->width = width_;
   size->height = height_;
   phase_ = Phase::kHeaderRead;
@@ -103,11 +135,15 @@ CapsResult PngDecoder::Start(const DecodeRegion& region, ImageSize* decoded) {
     gridWidth_ = (width_ + gridStep_ - 1) / gridStep_;
     gridHeight_ = (height_ + gridStep_ - 1) / gridStep_;
   }
+  // Inflating costs by the byte, however little the file holds.
+  const std::uint64_t allowed =
+      std::max<std::uint64_t>(CAPS_PNG_INFLATE_FLOOR, std::uint64_t{CAPS_MAX_PNG_INFLATE_RATIO} * source_.Size());
+  if (InflatedBytes() > allowed) return CERR_IMAGE_TOO_LARGE;
   gridRowBytes_ = std::size_t{gridWidth_} * channels_;
   CapsResult result = interlaced_ ? assembled_.Allocate(budget_, gridRowBytes_, gridHeight_)
                                   : pixels_.Allocate(budget_, rowBytes_);
   if (result == CERR_OK && interlaced_) result = passRow_.Allocate(budget_, rowBytes_);
-  if (result == CERR_OK && channels_ == 4) result = rgb_.Allocate(budget_, std::size_t{gridWidth_} * 3);
+  if (result == CERR_OK && channels_ != 3) result = rgb_.Allocate(budget_, std::size_t{gridWidth_} * 3);
   if (result != CERR_OK) return result;
   decoded->width = gridWidth_;
   decoded->height = gridHeight_;
@@ -128,14 +164,71 @@ CapsResult PngDecoder::Step(RowReceiver& receiver, bool* finished) {
   }
 }
 
+std::uint64_t PngDecoder::InflatedBytes() const {
+  // Each row is a filter byte and its packed pixels.
+  auto rowBytes = [this](std::uint64_t columns) { return 1 + (columns * sourceBits_ + 7) / 8; };
+  if (!interlaced_) return height_ * rowBytes(width_);
+  std::uint64_t bytes = 0;
+  for (int pass = 0; pass < passes_; ++pass) {
+    const std::uint32_t columns = PNG_PASS_COLS(width_, pass);
+    if (columns != 0) bytes += PNG_PASS_ROWS(height_, pass) * rowBytes(columns);
+  }
+  return bytes;
+}
+
+bool PngDecoder::FillColourTable(int colourType, int depth) {
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_color_16p transparent = nullptr;
+  const bool hasTransparency = png_get_tRNS(png_, info_, &alphas, &alphaCount, &transparent) != 0;
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png_, info_, &palette, &count)) return false;
+    if (!hasTransparency) alphaCount = 0;
+    // Indices past the palette show black, as libpng expands them.
+    for (int index = 0; index < 256; ++index) {
+      const png_color colour = index < count ? palette[index] : png_color{0, 0, 0};
+      const unsigned alpha = index < alphaCount ? alphas[index] : 255;
+      colours_[index][0] = Composite(colour.red, alpha, kBackgroundRed);
+      colours_[index][1] = Composite(colour.green, alpha, kBackgroundGreen);
+      colours_[index][2] = Composite(colour.blue, alpha, kBackgroundBlue);
+    }
+    return true;
+  }
+  // Grey levels scaled to 8 bits (a 16-bit grey arrives scaled by libpng); the
+  // sample that tRNS names (within the depth) shows the background.
+  const unsigned maximum = depth == 16 ? 255 : (1u << depth) - 1;
+  const bool transparency = depth <= 8 && hasTransparency && transparent;
+  for (unsigned sample = 0; sample < 256; ++sample) {
+    const auto level = static_cast<std::uint8_t>(sample <= maximum ? sample * 255 / maximum : 0);
+    const bool clear = transparency && sample == (transparent->gray & maximum);
+    colours_[sample][0] = clear ? kBackgroundRed : level;
+    colours_[sample][1] = clear ? kBackgroundGreen : level;
+    colours_[sample][2] = clear ? kBackgroundBlue : level;
+  }
+  return true;
+}
+
 const std::uint8_t* PngDecoder::ToRgb(const std::uint8_t* row) {
   if (channels_ == 3) return row;
   std::uint8_t* rgb = rgb_.data();
+  const CompositeTable& table = Composites();
   const std::uint32_t width = gridWidth_;  // a local: the byte writes could alias a member
-  for (std::uint32_t x = 0; x < width; ++x, row += 4, rgb += 3) {
-    rgb[0] = Composite(row[0], row[3], kBackgroundRed);
-    rgb[1] = Composite(row[1], row[3], kBackgroundGreen);
-    rgb[2] = Composite(row[2], row[3], kBackgroundBlue);
+  switch (channels_) {
+    case 1:
+      for (std::uint32_t x = 0; x < width; ++x, rgb += 3) std::memcpy(rgb, colours_[row[x]], 3);
+      break;
+    case 2:
+      for (std::uint32_t x = 0; x < width; ++x, row += 2, rgb += 3) rgb[0] = rgb[1] = rgb[2] = table.over[row[1]][row[0]];
+      break;
+    default:
+      for (std::uint32_t x = 0; x < width; ++x, row += 4, rgb += 3) {
+        const std::uint8_t* over = table.over[row[3]];
+        rgb[0] = over[row[0]];
+        rgb[1] = over[row[1]];
+        rgb[2] = over[row[2]];
+      }
   }
   return rgb_.data();
 }

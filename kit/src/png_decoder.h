@@ -1,8 +1,10 @@
-// PNG through libpng: every colour type and depth, expanded to 8-bit RGB or RGBA;
-// alpha is composited over the fixed background. libpng's memory comes from the
+// PNG through libpng: every colour type and depth, as 8-bit samples (palette and
+// grey through a table of colours) made RGB; alpha is composited over the fixed
+// background. libpng's memory comes from the
 // render's budget. An interlaced image is assembled before its rows go out, from
 // only the passes that the render's size needs: at 1/8, 1/4 or 1/2 of its size (the
-// first 1, 3 or 5 passes, the rest of the data left unread) or whole.
+// first 1, 3 or 5 passes, the rest of the data left unread) or whole. A render that
+// would inflate more than the file's size can account for is refused.
 #pragma once
 
 #include <png.h>
@@ -30,6 +32,10 @@ class PngDecoder final : public Decoder {
   static void Read(png_structp png, png_bytep data, size_t length);
 
   CapsResult Failure() const { return memoryFailure_ ? memoryFailure_ : CERR_CORRUPT_DATA; }
+  // The colours of palette or grey samples; false without the palette.
+  bool FillColourTable(int colourType, int depth);
+  // The image data that the passes read inflate to.
+  std::uint64_t InflatedBytes() const;
   CapsResult ReadRows(RowReceiver& receiver, bool* finished);
   CapsResult ReadInterlacedRows();
   // Places row `row` of pass `pass_` (in passRow_) in the assembled picture.
@@ -47,6 +53,8 @@ class PngDecoder final : public Decoder {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint32_t channels_ = 0;
+  std::uint32_t sourceBits_ = 0;    // bits of a pixel in the file
+  std::uint8_t colours_[256][3] = {};  // of a one-channel image's samples
   std::size_t rowBytes_ = 0;
   bool interlaced_ = false;
   int passes_ = 1;                  // interlaced: the passes read

@@ -57,10 +57,22 @@ PngOptions WithAlpha(PngOptions options) {
 }
 
 // Over white: alpha 0 shows white, 255 the colour, 128 halfway.
-Rgb OverWhite(Rgb colour, std::uint32_t x) {
-  auto mix = [](int value, int alpha) { return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); };
-  int alpha = x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128;
-  return Rgb{mix(colour.r, alpha), mix(colour.g, alpha), mix(colour.b, alpha)};
+Rgb OverWhite(Rgb colour, int alpha) {
+  auto mix = [alpha](int value) { return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255); };
+  return Rgb{mix(colour.r), mix(colour.g), mix(colour.b)};
+}
+
+Rgb OverWhite(Rgb colour, std::uint32_t x) { return OverWhite(colour, x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 128); }
+
+// Grey images whose tRNS names the sample of one level: that level shows white.
+PngCase TransparentGrey(const char* name, int depth, bool interlaced, std::uint8_t level) {
+  PngOptions options = Options(PNG_COLOR_TYPE_GRAY, depth, interlaced);
+  options.transparentGrey = level * ((1 << depth) - 1) / 255;
+  auto written = GreyRamp(depth < 8 ? depth : 8);
+  return {name, options, written, [written, level](std::uint32_t x, std::uint32_t y) {
+            Rgb colour = written(x, y);
+            return colour == Grey(level) ? kWhite : colour;
+          }};
 }
 
 std::vector<PngCase> Cases() {
@@ -89,8 +101,18 @@ std::vector<PngCase> Cases() {
                      Rgb colour = paletteColour(x, y);
                      return colour == kGreen ? kWhite : colour;
                    }});
-  cases.push_back({"interlacedrgb8", Options(PNG_COLOR_TYPE_RGB, 8, true), Colourful, Colourful});
+  // A tRNS shorter than the palette: the entries past it are opaque.
+  PngOptions partial = PaletteOptions(4);
+  partial.paletteAlpha = {0, 128, 255, 64};
   auto colour4 = [](std::uint32_t x, std::uint32_t y) { return PaletteColour(4, x, y); };
+  cases.push_back({"palette4partlytransparent", partial, colour4, [partial, colour4](std::uint32_t x, std::uint32_t y) {
+                     std::size_t index = (x + y) % 8;
+                     return OverWhite(colour4(x, y), index < partial.paletteAlpha.size() ? partial.paletteAlpha[index] : 255);
+                   }});
+  cases.push_back(TransparentGrey("grey4transparent", 4, false, 85));
+  cases.push_back(TransparentGrey("grey16transparent", 16, false, 40));
+  cases.push_back(TransparentGrey("interlacedgrey2transparent", 2, true, 170));
+  cases.push_back({"interlacedrgb8", Options(PNG_COLOR_TYPE_RGB, 8, true), Colourful, Colourful});
   cases.push_back({"interlacedpalette4", PaletteOptions(4, true), colour4, colour4});
   cases.push_back({"interlacedgreyalpha16", WithAlpha(Options(PNG_COLOR_TYPE_GRAY_ALPHA, 16, true)),
                    GreyRamp(8), [](std::uint32_t x, std::uint32_t y) { return OverWhite(GreyRamp(8)(x, y), x); }});
@@ -184,6 +206,50 @@ TEST(PngTest, HugeDimensionsFailWhenTheSessionIsMade) {
   }
 }
 
+// A private chunk of `length` zero bytes after the header: a file that much larger.
+void InsertPrivateChunk(Bytes& png, std::uint32_t length) {
+  Bytes chunk(12 + std::size_t{length}, 0);
+  for (int i = 0; i < 4; ++i) chunk[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  std::memcpy(&chunk[4], "prVt", 4);
+  const std::uint32_t crc = Crc32(&chunk[4], 4 + std::size_t{length});
+  for (int i = 0; i < 4; ++i) chunk[8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+}
+
+// A render may inflate CAPS_MAX_PNG_INFLATE_RATIO times the file's size, or
+// CAPS_PNG_INFLATE_FLOOR for a smaller file. A row of 4096 RGB pixels inflates to
+// 12289 bytes; the data of these files ends after two rows, so that a render within
+// the bound shows white below them at once.
+TEST(PngTest, WhatARenderMayInflateIsBoundedByTheFilesSize) {
+  constexpr std::uint64_t kRowBytes = 1 + 4096 * 3;
+  constexpr std::uint32_t kPadding = 2 << 20;
+  const Bytes small = EncodePng(TopRedBottomBlue(4096, 2));
+  const auto floorRows = static_cast<std::uint32_t>(CAPS_PNG_INFLATE_FLOOR / kRowBytes);
+  const std::uint64_t paddedSize = small.size() + 12 + kPadding;
+  const auto ratioRows = static_cast<std::uint32_t>(CAPS_MAX_PNG_INFLATE_RATIO * paddedSize / kRowBytes);
+  ASSERT_GT(ratioRows, floorRows + 1);
+  ASSERT_LE(4096ull * (ratioRows + 1), CAPS_MAX_SOURCE_PIXELS);
+  struct Case {
+    std::uint32_t padding;
+    std::uint32_t height;
+    CapsResult expected;
+  };
+  for (const Case& c : {Case{0, floorRows, CERR_OK}, Case{0, floorRows + 1, CERR_IMAGE_TOO_LARGE},
+                        Case{kPadding, ratioRows, CERR_OK}, Case{kPadding, ratioRows + 1, CERR_IMAGE_TOO_LARGE}}) {
+    Bytes png = small;
+    SetPngSize(png, 4096, c.height);
+    if (c.padding) InsertPrivateChunk(png, c.padding);
+    ASSERT_EQ(png.size(), small.size() + (c.padding ? paddedSize - small.size() : 0));
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    Target target(64, 64);
+    EXPECT_STREQ(Render(session.get(), target), c.expected) << c.height << " rows, " << png.size() << " bytes";
+    if (c.expected == CERR_OK) {
+      EXPECT_EQ(target.Word(32, 63), 0xFFFF);
+    }
+  }
+}
+
 // An interlaced image is assembled from the passes that the target's size needs: to
 // a target an eighth of its size or less, the first pass alone, an image 1/64 as large.
 TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass) {
@@ -200,11 +266,28 @@ TEST(PngTest, AnInterlacedImageFarLargerThanItsTargetIsAssembledFromItsFirstPass
   }
 }
 
+// The passes that a render reads count against what it may inflate: an interlaced
+// 9000 x 9000 grey-alpha image of a few bytes is shown small from its first pass, but
+// to a target that needs every pass it would inflate more than CAPS_PNG_INFLATE_FLOOR.
+TEST(PngTest, AnInterlacedImageInflatesOnlyThePassesARenderReads) {
+  Bytes png = EncodePng(TopRedBottomBlue(16, 16), WithAlpha(Options(PNG_COLOR_TYPE_GRAY_ALPHA, 8, true)));
+  SetPngSize(png, 9000, 9000);
+  ASSERT_GT(9000ull * 9000 * 2, CAPS_PNG_INFLATE_FLOOR);
+  for (auto [side, expected] : {std::pair{64u, CERR_OK}, std::pair{2300u, CERR_IMAGE_TOO_LARGE}}) {
+    Session session = OpenBytes(png, CAPS_FORMAT_PNG);
+    ASSERT_TRUE(session);
+    Target target(side, side);
+    EXPECT_EQ(Render(session.get(), target), expected) << side;
+  }
+}
+
 // 11000 x 11000 is within the pixel bound, but to a target of 3000 x 3000 an
-// interlaced image is assembled whole: 363 MB, beyond the decoding memory bound.
+// interlaced image is assembled whole: 363 MB, beyond the decoding memory bound (a
+// file of 3 MiB may inflate that much).
 TEST(PngTest, AnInterlacedImageTooLargeToAssembleFailsBeforeTheMemoryIsTaken) {
   Bytes png = EncodePng(TopRedBottomBlue(16, 16), Options(PNG_COLOR_TYPE_RGB, 8, true));
   SetPngSize(png, 11000, 11000);
+  InsertPrivateChunk(png, 3 << 20);
   const CountingHooksInstalled hooks;
   {
     Session session = OpenBytes(png, CAPS_FORMAT_PNG);

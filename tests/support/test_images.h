@@ -174,6 +174,7 @@ struct PngOptions {
   std::function<std::uint8_t(std::uint32_t, std::uint32_t)> alpha;
   std::vector<Rgb> palette;  // palette images: the image's colours must be in it
   std::vector<std::uint8_t> paletteAlpha;  // a tRNS chunk for the palette
+  int transparentGrey = -1;                // grey images: a tRNS chunk naming this sample
 };
 
 inline Bytes EncodePng(const Image& image, const PngOptions& options = {}) {
@@ -196,6 +197,11 @@ inline Bytes EncodePng(const Image& image, const PngOptions& options = {}) {
   if (options.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   std::vector<png_byte> paletteAlpha(options.paletteAlpha.begin(), options.paletteAlpha.end());
   if (!paletteAlpha.empty()) png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
+  if (options.transparentGrey >= 0) {
+    png_color_16 grey{};
+    grey.gray = static_cast<png_uint_16>(options.transparentGrey);
+    png_set_tRNS(png, info, nullptr, 0, &grey);
+  }
   png_write_info(png, info);
   if (options.bitDepth < 8) png_set_packing(png);
   if (options.bitDepth == 16) png_set_swap(png);  // rows below hold host-order 16-bit samples

@@ -22,7 +22,10 @@
 //     (else CERR_MEMORY_LIMIT_EXCEEDED);
 //   - a JPEG may have at most CAPS_MAX_JPEG_SCANS scans (else CERR_CORRUPT_DATA),
 //     and its scans times its pixels may be at most CAPS_MAX_JPEG_SCAN_PIXELS
-//     (else CERR_IMAGE_TOO_LARGE, when the scan that passes it begins).
+//     (else CERR_IMAGE_TOO_LARGE, when the scan that passes it begins);
+//   - the image data that a render of a PNG inflates may be at most
+//     CAPS_MAX_PNG_INFLATE_RATIO times the file's size, or CAPS_PNG_INFLATE_FLOOR
+//     if that is more (else CERR_IMAGE_TOO_LARGE, when the render begins).
 //
 // Threads: the kit has no global state apart from the memory hooks. Each
 // session, task and Exif handle belongs to one thread at a time; different

@@ -36,7 +36,8 @@ CAPS_EXTERN_DATA CAPS_API const char CERR_ILLEGAL_CALL[];
 CAPS_EXTERN_DATA CAPS_API const char CERR_MEMORY_ALLOCATION_FAILED[];
 // A render or an encode would take more than CAPS_MAX_DECODE_MEMORY bytes.
 CAPS_EXTERN_DATA CAPS_API const char CERR_MEMORY_LIMIT_EXCEEDED[];
-// The image's size exceeds CAPS_MAX_SOURCE_SIDE or CAPS_MAX_SOURCE_PIXELS.
+// The image's size exceeds CAPS_MAX_SOURCE_SIDE or CAPS_MAX_SOURCE_PIXELS, or
+// decoding it would take more work than its data can account for.
 CAPS_EXTERN_DATA CAPS_API const char CERR_IMAGE_TOO_LARGE[];
 // Data that is not a valid image of its format, or damaged before any pixel.
 CAPS_EXTERN_DATA CAPS_API const char CERR_CORRUPT_DATA[];
@@ -52,6 +53,12 @@ CAPS_EXTERN_DATA CAPS_API const char CERR_IO_ERROR[];
 // Scans times pixels of a multi-scan JPEG: far beyond any photograph's, and a few
 // hundred milliseconds of work on scans that hold almost nothing.
 #define CAPS_MAX_JPEG_SCAN_PIXELS (2048ull * 1024u * 1024u)
+// What a render may inflate of a PNG's image data: CAPS_MAX_PNG_INFLATE_RATIO times
+// the file's bytes, and at least CAPS_PNG_INFLATE_FLOOR (under a second of work).
+// Photographs inflate to a few times their size; only near-uniform pictures of
+// tens of megapixels come close to the ratio.
+#define CAPS_MAX_PNG_INFLATE_RATIO 128u
+#define CAPS_PNG_INFLATE_FLOOR (128ull * 1024u * 1024u)
 
 // Sides of render and encode targets and of raw-image sources.
 #define CAPS_MIN_TARGET_SIDE 1
