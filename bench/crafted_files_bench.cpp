@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
   files.push_back({"baseline-cut-11000.jpg", 1, crafted_images::FlatJpeg(11000, 1, 300 * 1024)});
   files.push_back({"interlaced-8000.png", 2, crafted_images::FlatPng(8000, true)});
   files.push_back({"plain-8000.png", 2, crafted_images::FlatPng(8000, false)});
+  // The costliest PNGs that a small file may still inflate (about CAPS_PNG_INFLATE_FLOOR).
+  files.push_back({"palette-alpha-11584x11585.png", 2, crafted_images::FlatPaethPng(11584, 11585, PNG_COLOR_TYPE_PALETTE, 8)});
+  files.push_back({"grey16-transparent-8190.png", 2, crafted_images::FlatPaethPng(8190, 8190, PNG_COLOR_TYPE_GRAY, 16)});
+  files.push_back({"greyalpha8-8190.png", 2, crafted_images::FlatPaethPng(8190, 8190, PNG_COLOR_TYPE_GRAY_ALPHA, 8)});
+  files.push_back({"rgba8-5792.png", 2, crafted_images::FlatPaethPng(5792, 5792, PNG_COLOR_TYPE_RGB_ALPHA, 8)});
   files.push_back({"interlaced-11000.gif", 3, crafted_images::FlatInterlacedGif(11000)});
   files.push_back({"empty-11585.bmp", 4, crafted_images::BmpWithoutData(11585)});
 

@@ -16,12 +16,11 @@ for source in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$source" .cpp)")
 done
 cmake --build build-fuzz --parallel --target "${names[@]}"
-# The large-picture target's budget in this sanitized build, where the kit runs
-# several times slower than in a normal one. The goal is 2 s a file on a normal
-# build (about 6 s here); until the kit bounds its work by the file's data, crafted
-# BMP, GIF and PNG files of under 100 bytes take up to about 10 s here, so the
-# budget stands at 30 s: it catches work that is unbounded, not yet the goal.
-export VISTOREL_FUZZ_UNIT_MS="${VISTOREL_FUZZ_UNIT_MS:-30000}"
+# The large-picture target's budget in this sanitized build, where the kit's pixel
+# loops run up to about 14 times slower than in a normal build (whose goal is 2 s a
+# file, the target's default). The slowest units seen take about 3 s here; work that
+# a file's bytes do not bound takes far longer.
+export VISTOREL_FUZZ_UNIT_MS="${VISTOREL_FUZZ_UNIT_MS:-10000}"
 mkdir -p build-fuzz/artifacts
 for name in "${names[@]}"; do
   target="build-fuzz/fuzz/$name"

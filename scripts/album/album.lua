@@ -79,7 +79,10 @@ if window_done() then
   t_window = elapsed(t_start)
 else
   waiting_for = "window"
-  shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2)
+  if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2) then
+    print(string.format("no word from the decode thread on the first %d items within %d s", window,
+      WAIT_FOR_PICTURE_MS * 2 / 1000))
+  end
   waiting_for = nil
 end
 
@@ -112,7 +115,9 @@ while i < album:GetImageCount() do
   album:SetCurrent(i)
   if finished[i] == nil then
     waiting_for = i
-    shell.run_until_stopped(WAIT_FOR_PICTURE_MS)
+    if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS) then
+      print(string.format("[%d] no word from the decode thread within %d s", i, WAIT_FOR_PICTURE_MS / 1000))
+    end
     waiting_for = nil
   end
   local count_before = album:GetImageCount()
@@ -129,7 +134,18 @@ while i < album:GetImageCount() do
     failures[#failures + 1] = string.format("%s: %s", name, why)
     print(string.format("[%d] %s: skipped (%s)", i, name, why))
   end
-  if dropped > 0 then finished = {} end
+  if dropped > 0 then
+    -- The items after the dropped ones moved up, their decoded pictures with them.
+    local moved = {}
+    for k, has_buffer in pairs(finished) do
+      if k < i then
+        moved[k] = has_buffer
+      elseif k >= i + dropped then
+        moved[k - dropped] = has_buffer
+      end
+    end
+    finished = moved
+  end
 
   if texture:GetWidth() > 0 then
     local name = basename(paths[dropped + 1])

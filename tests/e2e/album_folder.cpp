@@ -38,8 +38,8 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
 const std::vector<AlbumFile>& AlbumFiles() {
   static const std::vector<AlbumFile> files = {
       {"01-baseline.jpg", true, false},      {"02-progressive.jpg", true, false}, {"03-turned.jpg", true, false},
-      {"04-picture.png", true, false},       {"05-picture.gif", true, false},     {"06-picture.bmp", true, false},
-      {"07-picture.tif", true, false},       {"08-clip.mp4", true, true},         {"09-damaged.jpg", false, false},
+      {"04-damaged.jpg", false, false},      {"04-picture.png", true, false},     {"05-picture.gif", true, false},
+      {"06-picture.bmp", true, false},       {"07-picture.tif", true, false},     {"08-clip.mp4", true, true},
       {"10-not-an-image.png", false, false},
   };
   return files;
@@ -66,7 +66,7 @@ bool WriteAlbumFolder(const std::string& folderPath) {
                 ti::EncodeGif(ti::Bands(640, 480, {ti::kRed, ti::kGreen, ti::kBlue, ti::kYellow, ti::kCyan}))) &&
       WriteFile(folder / "06-picture.bmp", ti::EncodeBmp(Scene(640, 480, ti::kMagenta))) &&
       WriteFile(folder / "07-picture.tif", ti::EncodeTiff(Scene(640, 480, ti::kCyan))) &&
-      WriteFile(folder / "09-damaged.jpg", damaged) &&
+      WriteFile(folder / "04-damaged.jpg", damaged) &&
       WriteFile(folder / "10-not-an-image.png", Bytes(text.begin(), text.end()));
   return written && WriteTestVideo((folder / "08-clip.mp4").string(), 320, 240, 30, 15, [](int index, int x, int y) {
            return TestRgb{static_cast<std::uint8_t>(index * 8), static_cast<std::uint8_t>(x * 255 / 320),

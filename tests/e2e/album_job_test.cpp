@@ -129,8 +129,11 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
 
   // The summary: every item, the two files without a picture named with their reason.
   EXPECT_NE(first.out.find("items: 10, decoded: 8, failed: 2"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("09-damaged.jpg: skipped (damaged data)"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("04-damaged.jpg: skipped (damaged data)"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("10-not-an-image.png: skipped"), std::string::npos) << first.out;
+  // The items after a skipped one keep their decoded pictures: the walk never waits
+  // for a picture that is already there.
+  EXPECT_EQ(first.out.find("no word from the decode thread"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("image cache hits: 0"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("first texture after"), std::string::npos);
 

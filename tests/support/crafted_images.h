@@ -86,6 +86,44 @@ inline Bytes FlatPng(std::uint32_t side, bool interlaced) {
   return bytes;
 }
 
+// A flat PNG of width × height with every row Paeth-filtered, the costliest filter to
+// undo: a palette of 256 entries, each with an alpha of its own, or grey with a tRNS
+// chunk, or any other colour type as it is.
+inline Bytes FlatPaethPng(std::uint32_t width, std::uint32_t height, int colourType, int depth) {
+  Bytes bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+    out->insert(out->end(), data, data + length);
+  }, nullptr);
+  png_set_compression_level(png, 9);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette(256);
+  std::vector<png_byte> alphas(256);
+  for (unsigned i = 0; i < 256; ++i) {
+    palette[i] = png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)};
+    alphas[i] = static_cast<png_byte>(i * 37);
+  }
+  png_color_16 transparent{};
+  transparent.gray = 1;
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(png, info, palette.data(), 256);
+    png_set_tRNS(png, info, alphas.data(), 256, nullptr);
+  } else if (colourType == PNG_COLOR_TYPE_GRAY) {
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+  }
+  png_write_info(png, info);
+  const std::size_t rowBytes = (std::size_t{width} * png_get_channels(png, info) * depth + 7) / 8;
+  std::vector<png_byte> row(rowBytes, 0x5a);
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
 // A flat interlaced GIF of side × side.
 inline Bytes FlatInterlacedGif(std::uint16_t side) {
   GifColorType entries[4] = {{200, 100, 50}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
