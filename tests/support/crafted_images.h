@@ -61,17 +61,23 @@ inline Bytes FlatJpeg(std::uint32_t side, int scans = 1, std::size_t keepBytes =
   return bytes;
 }
 
-// A flat RGBA PNG of side × side, Adam7-interlaced when asked, at the strongest
-// compression.
-inline Bytes FlatPng(std::uint32_t side, bool interlaced) {
-  Bytes bytes;
+// A PNG writer into `bytes`, at the strongest compression.
+inline png_structp StartPngWrite(Bytes* bytes, png_infop* info) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, png_size_t length) {
+  *info = png_create_info_struct(png);
+  png_set_write_fn(png, bytes, [](png_structp p, png_bytep data, png_size_t length) {
     auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
     out->insert(out->end(), data, data + length);
   }, nullptr);
   png_set_compression_level(png, 9);
+  return png;
+}
+
+// A flat RGBA PNG of side × side, Adam7-interlaced when asked.
+inline Bytes FlatPng(std::uint32_t side, bool interlaced) {
+  Bytes bytes;
+  png_infop info = nullptr;
+  png_structp png = StartPngWrite(&bytes, &info);
   png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -91,13 +97,8 @@ inline Bytes FlatPng(std::uint32_t side, bool interlaced) {
 // chunk, or any other colour type as it is.
 inline Bytes FlatPaethPng(std::uint32_t width, std::uint32_t height, int colourType, int depth) {
   Bytes bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &bytes, [](png_structp p, png_bytep data, png_size_t length) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
-    out->insert(out->end(), data, data + length);
-  }, nullptr);
-  png_set_compression_level(png, 9);
+  png_infop info = nullptr;
+  png_structp png = StartPngWrite(&bytes, &info);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
