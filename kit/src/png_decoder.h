@@ -1,10 +1,10 @@
 // PNG through libpng: every colour type and depth, as 8-bit samples (palette and
 // grey through a table of colours) made RGB; alpha is composited over the fixed
-// background. libpng's memory comes from the
-// render's budget. An interlaced image is assembled before its rows go out, from
-// only the passes that the render's size needs: at 1/8, 1/4 or 1/2 of its size (the
-// first 1, 3 or 5 passes, the rest of the data left unread) or whole. A render that
-// would inflate more than the file's size can account for is refused.
+// background. libpng's memory comes from the render's budget. An interlaced image is
+// assembled before its rows go out, from only the passes that the render's size
+// needs: at 1/8, 1/4 or 1/2 of its size (the first 1, 3 or 5 passes, the rest of the
+// data left unread) or whole. A render that would inflate more than the file's size
+// can account for is refused.
 #pragma once
 
 #include <png.h>
