@@ -21,6 +21,8 @@ cmake --build build-fuzz --parallel --target "${names[@]}"
 # file, the target's default). The slowest units seen take about 3 s here; work that
 # a file's bytes do not bound takes far longer.
 export VISTOREL_FUZZ_UNIT_MS="${VISTOREL_FUZZ_UNIT_MS:-10000}"
+# The log line of every refused input would fill the run's output (millions of lines).
+export VISTOREL_DEBUG_OUTPUT=0
 mkdir -p build-fuzz/artifacts
 for name in "${names[@]}"; do
   target="build-fuzz/fuzz/$name"
