@@ -153,13 +153,8 @@ TEST(JpegTest, AProgressiveImageBeyondTheMemoryBoundFailsFirst) {
 // A valid greyscale progressive JPEG with one DC scan and every AC coefficient in
 // a band of its own, refined bit by bit.
 Bytes JpegWithScans(int refinementsPerBand) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
+  JpegMemoryWriter writer;
+  jpeg_compress_struct& cinfo = writer.cinfo;
   cinfo.image_width = 16;
   cinfo.image_height = 16;
   cinfo.input_components = 1;
@@ -180,11 +175,7 @@ Bytes JpegWithScans(int refinementsPerBand) {
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  return writer.Finish();
 }
 
 TEST(JpegTest, MoreScansThanTheLimitAreRefused) {

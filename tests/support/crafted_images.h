@@ -24,13 +24,8 @@ using test_images::Bytes;
 // many scans: the DC scan, then one-coefficient AC scans and their refinements.
 // `keepBytes` (when nonzero) cuts the file there.
 inline Bytes FlatJpeg(std::uint32_t side, int scans = 1, std::size_t keepBytes = 0) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
+  test_images::JpegMemoryWriter writer;
+  jpeg_compress_struct& cinfo = writer.cinfo;
   cinfo.image_width = side;
   cinfo.image_height = side;
   cinfo.input_components = 1;
@@ -53,10 +48,7 @@ inline Bytes FlatJpeg(std::uint32_t side, int scans = 1, std::size_t keepBytes =
   std::vector<JSAMPLE> row(side, 128);
   JSAMPROW rows[1] = {row.data()};
   while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + outSize);
-  std::free(out);
+  Bytes bytes = writer.Finish();
   if (keepBytes && keepBytes < bytes.size()) bytes.resize(keepBytes);
   return bytes;
 }

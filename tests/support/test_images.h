@@ -94,14 +94,38 @@ struct JpegOptions {
   Bytes app1;                   // an APP1 payload written after SOI
 };
 
-inline Bytes EncodeJpeg(const Image& image, const JpegOptions& options = {}) {
+// A JPEG compressor writing to memory: the picture is set up in `cinfo` and its rows
+// written, then Finish gives the file.
+class JpegMemoryWriter {
+ public:
+  JpegMemoryWriter() {
+    cinfo.err = jpeg_std_error(&error_);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out_, &outSize_);
+  }
+  JpegMemoryWriter(const JpegMemoryWriter&) = delete;
+  JpegMemoryWriter& operator=(const JpegMemoryWriter&) = delete;
+  ~JpegMemoryWriter() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(out_);
+  }
+
+  Bytes Finish() {
+    jpeg_finish_compress(&cinfo);
+    return Bytes(out_, out_ + outSize_);
+  }
+
   jpeg_compress_struct cinfo{};
-  jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
+
+ private:
+  jpeg_error_mgr error_{};
+  unsigned char* out_ = nullptr;
+  unsigned long outSize_ = 0;
+};
+
+inline Bytes EncodeJpeg(const Image& image, const JpegOptions& options = {}) {
+  JpegMemoryWriter writer;
+  jpeg_compress_struct& cinfo = writer.cinfo;
   cinfo.image_width = image.width;
   cinfo.image_height = image.height;
   cinfo.input_components = options.grayscale ? 1 : options.cmyk ? 4 : 3;
@@ -138,11 +162,7 @@ inline Bytes EncodeJpeg(const Image& image, const JpegOptions& options = {}) {
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  Bytes bytes(out, out + outSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  return writer.Finish();
 }
 
 // Offset of the first SOFn marker's height field, for rewriting the size.
