@@ -326,6 +326,17 @@ void RemoveCacheFiles() {
   std::remove(DiskPathOf(kDataPath).c_str());
 }
 
+void PushThreeKeys(FileCache& cache) {
+  for (unsigned key = 1; key <= 3; ++key) ASSERT_TRUE(Push(cache, key, Pattern(key, 1, 100 * key)));
+}
+
+// A running cache's mapping sees the damage at once.
+void DamageTableOnDisk(const EntryDamage& damage) {
+  Table table = TableOnDisk();
+  damage.damage(table);
+  Patch(kTablePath, 0, &table, sizeof table);
+}
+
 // Whatever a damaged table says, no read hands out another key's bytes.
 void ExpectNoForeignRead(FileCache& cache) {
   std::vector<BYTE> read;
@@ -339,13 +350,8 @@ void ExpectNoForeignRead(FileCache& cache) {
 TEST_F(FileCacheTest, TableWithDamagedEntriesIsResetAtTheStart) {
   for (const auto& damage : kEntryDamages) {
     SCOPED_TRACE(damage.name);
-    {
-      auto cache = Started();
-      for (unsigned key = 1; key <= 3; ++key) ASSERT_TRUE(Push(*cache, key, Pattern(key, 1, 100 * key)));
-    }
-    Table table = TableOnDisk();
-    damage.damage(table);
-    Patch(kTablePath, 0, &table, sizeof table);
+    ASSERT_NO_FATAL_FAILURE(PushThreeKeys(*Started()));
+    DamageTableOnDisk(damage);
     capture_.Clear();
     auto cache = Started();
     EXPECT_EQ(Count(damage.message), 1u);
@@ -363,10 +369,8 @@ TEST_F(FileCacheTest, TableDamagedWhileInUseIsResetByTheNextOperation) {
   for (const auto& damage : kEntryDamages) {
     SCOPED_TRACE(damage.name);
     auto cache = Started();
-    for (unsigned key = 1; key <= 3; ++key) ASSERT_TRUE(Push(*cache, key, Pattern(key, 1, 100 * key)));
-    Table table = TableOnDisk();
-    damage.damage(table);
-    Patch(kTablePath, 0, &table, sizeof table);  // the running cache's mapping sees it at once
+    ASSERT_NO_FATAL_FAILURE(PushThreeKeys(*cache));
+    DamageTableOnDisk(damage);
     capture_.Clear();
     ExpectNoForeignRead(*cache);
     EXPECT_EQ(Count(u"FileCache - table damaged, table reset !"), 1u);
