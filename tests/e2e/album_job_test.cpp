@@ -9,9 +9,7 @@
 #include <cstring>
 #include <thread>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,26 +18,13 @@
 #include "platform/wide.h"
 #include "platform/windows.h"
 #include "support/generous_wait.h"
-#include "support/temp_root.h"
+#include "support/shell_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::KitTexture;
 using e2e::Picture;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // A PNG file as RGB565, each channel's top bits.
 Picture ReadPng(const fs::path& path) {
@@ -85,25 +70,23 @@ bool EventuallyTrue(Condition done) {
   return done();
 }
 
-class AlbumJobTest : public TempRootTest {
+class AlbumJobTest : public ShellRootTest {
  protected:
   void SetUp() override {
-    TempRootTest::SetUp();
+    ShellRootTest::SetUp();
     photos_ = fs::path(RootPath()) / "user" / "photos";
     out_ = fs::path(RootPath()) / "user" / "album-out";
   }
 
-  // Runs the shell on the album script, as scripts/run.sh does, on this test's root.
-  Outcome RunAlbum(const fs::path& folder) {
+  // Runs the shell on the album script, as scripts/run.sh does, on this test's root,
+  // for at most 300 s.
+  ShellOutcome RunAlbum(const fs::path& folder) {
     fs::create_directories(out_ / "textures");
     fs::create_directories(out_ / "full");
-    const fs::path stdoutPath = fs::path(RootPath()) / "user" / "stdout.txt";
-    const fs::path stderrPath = fs::path(RootPath()) / "user" / "stderr.txt";
-    const std::string command = "VISTOREL_ROOT='" + RootPath() + "' VISTOREL_DEBUG_OUTPUT=0 timeout 300 '" +
-                                PARVELSHELL_PATH + "' '" + ALBUM_SCRIPT_PATH + "' '" + folder.string() + "' '" +
-                                out_.string() + "' >'" + stdoutPath.string() + "' 2>'" + stderrPath.string() + "'";
-    const int status = std::system(command.c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(stdoutPath), ReadText(stderrPath)};
+    ShellLaunch launch =
+        LaunchOnRoot("/usr/bin/timeout", {"300", PARVELSHELL_PATH, ALBUM_SCRIPT_PATH, folder.string(), out_.string()});
+    launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
+    return RunShell(launch);
   }
 
   // The device path the scanner lists for a file of the folder.
@@ -124,7 +107,7 @@ class AlbumJobTest : public TempRootTest {
 
 TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   ASSERT_TRUE(e2e::WriteAlbumFolder(photos_.string()));
-  const Outcome first = RunAlbum(photos_);
+  const ShellOutcome first = RunAlbum(photos_);
   ASSERT_EQ(first.status, 0) << first.out << first.err;
 
   // The summary: every item, the two files without a picture named with their reason.
@@ -174,14 +157,11 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   // The facade closed the scanner through its window, and the service gave back every
   // counted byte.
   EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
-  const std::regex counted("service counted bytes: (-?\\d+) at the start, (-?\\d+) at the end");
-  std::smatch bytes;
-  ASSERT_TRUE(std::regex_search(first.err, bytes, counted)) << first.err;
-  EXPECT_EQ(bytes[1], bytes[2]);
+  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(first.err));
 
   // A second run over the same folder is served from the shared image cache, and its
   // textures, stored there as JPEG, stay close to the kit's.
-  const Outcome second = RunAlbum(photos_);
+  const ShellOutcome second = RunAlbum(photos_);
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_NE(second.out.find("items: 10, decoded: 8, failed: 2"), std::string::npos) << second.out;
   std::smatch hits;
@@ -195,14 +175,14 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
 
 TEST_F(AlbumJobTest, AnEmptyFolderGivesAnEmptyAlbum) {
   fs::create_directories(photos_);
-  const Outcome outcome = RunAlbum(photos_);
+  const ShellOutcome outcome = RunAlbum(photos_);
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
   EXPECT_NE(outcome.out.find("items: 0, decoded: 0, failed: 0"), std::string::npos) << outcome.out;
   EXPECT_FALSE(fs::exists(out_ / "contact-sheet.png"));
 }
 
 TEST_F(AlbumJobTest, AFolderThatDoesNotExistIsAnErrorWithItsName) {
-  const Outcome outcome = RunAlbum(photos_ / "missing");
+  const ShellOutcome outcome = RunAlbum(photos_ / "missing");
   EXPECT_NE(outcome.status, 0);
   EXPECT_NE(outcome.err.find("missing is not a folder"), std::string::npos) << outcome.err;
 }

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -16,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/elf_symbols.h"
+#include "support/temp_root.h"
 
 namespace {
 
@@ -27,17 +26,12 @@ std::vector<std::filesystem::path> PublicHeaders() {
   return headers;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Every identifier that the public headers spell.
 std::set<std::string> PublicIdentifiers() {
   static const std::regex kIdentifier("[A-Za-z_][A-Za-z0-9_]*");
   std::set<std::string> words;
   for (const auto& header : PublicHeaders()) {
-    const std::string text = ReadText(header);
+    const std::string text = ReadWholeFile(header);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kIdentifier); it != std::sregex_iterator(); ++it) {
       words.insert(it->str());
     }
@@ -88,7 +82,7 @@ TEST(PlatformLibraryExportsTest, EveryPublicHeaderMarksItsDeclarationsVisible) {
   const std::vector<std::filesystem::path> headers = PublicHeaders();
   ASSERT_FALSE(headers.empty());
   for (const auto& header : headers) {
-    std::string text = ReadText(header);
+    std::string text = ReadWholeFile(header);
     const std::size_t once = text.find("#pragma once\n");
     ASSERT_NE(once, std::string::npos) << header;
     EXPECT_EQ(text.compare(once + 13, 38, "#pragma GCC visibility push(default)  "), 0)

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 extern char** environ;
 
@@ -57,13 +56,6 @@ ShellOutcome FinishShell(pid_t child, const ShellLaunch& launch) {
   if (!launch.outPath.empty()) outcome.out = ReadWholeFile(launch.outPath);
   if (!launch.errPath.empty()) outcome.err = ReadWholeFile(launch.errPath);
   return outcome;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 void ExpectCountedBytesBalance(const std::string& err) {

@@ -36,9 +36,6 @@ ShellOutcome FinishShell(pid_t child, const ShellLaunch& launch);
 
 inline ShellOutcome RunShell(const ShellLaunch& launch) { return FinishShell(StartShell(launch), launch); }
 
-// The whole text of a file; empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-
 // Checks the shell's closing line "service counted bytes: N at the start, M at the
 // end" is in `err` and that N equals M.
 void ExpectCountedBytesBalance(const std::string& err);

@@ -47,6 +47,11 @@ std::string ReadDeviceFile(std::u16string_view devicePath) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool DeviceFileExists(std::u16string_view devicePath) {
   std::error_code error;
   return std::filesystem::exists(DiskPathOf(devicePath), error);

@@ -31,5 +31,8 @@ std::string ReadDeviceFile(std::u16string_view devicePath);
 
 bool DeviceFileExists(std::u16string_view devicePath);
 
+// The whole content of a file of this machine; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // The bytes of `text` as UTF-16 little-endian, as the device stores text files.
 std::string Utf16LeBytes(std::u16string_view text);
