@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -58,16 +56,6 @@ Difference Compare(const Picture& a, const Picture& b) {
     }
   difference.mean /= 3.0 * std::max<std::size_t>(a.pixels.size(), 1);
   return difference;
-}
-
-// Whether `done` comes true within the generous bound.
-template <class Condition>
-bool EventuallyTrue(Condition done) {
-  for (DWORD waited = 0; waited < kGenerousMs; waited += 10) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
 }
 
 class AlbumJobTest : public ShellRootTest {
@@ -156,7 +144,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
 
   // The facade closed the scanner through its window, and the service gave back every
   // counted byte.
-  EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
+  EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }, 10));
   ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(first.err));
 
   // A second run over the same folder is served from the shared image cache, and its

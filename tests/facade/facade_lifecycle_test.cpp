@@ -182,7 +182,7 @@ TEST_F(FacadeTest, AnUpdateQueuedBeforeDeInitLogsAndStops) {
   facade.Init(ZAVVistorel::kModeNone);
   dispatcher_->RunUntilIdle();  // the first decodes' events
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, kAlbumKey, u"tickcount", 1), S_OK);
-  for (DWORD waited = 0; dispatcher_->PendingCount() == 0 && waited < kGenerousMs; waited += 2) Sleep(2);
+  ASSERT_TRUE(EventuallyTrue([&] { return dispatcher_->PendingCount() != 0; }));
   ASSERT_EQ(dispatcher_->PendingCount(), 1u);
   facade.DeInit();
   dispatcher_->RunUntilIdle();
@@ -196,8 +196,7 @@ TEST_F(FacadeTest, CallsPostedToADestroyedFacadeDoNothing) {
   facade.Init(ZAVVistorel::kModeNone);
   // The first decodes' events and a media list update are queued, then the facade goes.
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, kAlbumKey, u"tickcount", 1), S_OK);
-  for (DWORD waited = 0; dispatcher_->PendingCount() < 5 && waited < kGenerousMs; waited += 2) Sleep(2);
-  ASSERT_GE(dispatcher_->PendingCount(), 5u);
+  ASSERT_TRUE(EventuallyTrue([&] { return dispatcher_->PendingCount() >= 5; }));
   facade_.reset();
   EXPECT_GE(dispatcher_->RunUntilIdle(), 5u);
   EXPECT_EQ(Count(u"MainThreadDBUpdate"), 0u);

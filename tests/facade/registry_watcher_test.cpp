@@ -19,11 +19,7 @@ class CountingListener : public RegistryChangeListener {
     calls++;
   }
   bool WaitForCalls(int count) {
-    for (DWORD waited = 0; waited < kGenerousMs; waited += 2) {
-      if (calls >= count) return true;
-      Sleep(2);
-    }
-    return false;
+    return EventuallyTrue([&] { return calls >= count; });
   }
   std::atomic<int> calls{0};
   std::atomic<DWORD> last{0};

@@ -77,11 +77,7 @@ class AcThreadTest : public LoggedTest {
   }
 
   bool WaitForSteps(const TestWorker& worker, int atLeast) {
-    for (DWORD waited = 0; waited < kGenerousMs; waited += 2) {
-      if (worker.steps >= atLeast) return true;
-      Sleep(2);
-    }
-    return false;
+    return EventuallyTrue([&] { return worker.steps >= atLeast; });
   }
   // Pause(1) from another thread while the worker is blocked inside `gate`'s step:
   // it must not return before that step ends, and no step runs after it returns.

@@ -1,6 +1,5 @@
 // The shell program started as a real process on small scripts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -75,12 +74,7 @@ TEST_F(ShellProgramTest, TheShellOwnsItsWindowWhileItRuns) {
                                    "error('never released')\n");
   const pid_t child = Start({script, running, release});
   ASSERT_GT(child, 0);
-  bool started = false;
-  for (DWORD waited = 0; !started && waited < kGenerousMs; waited += 5) {
-    started = !ReadWholeFile(running).empty();
-    if (!started) usleep(5000);
-  }
-  EXPECT_TRUE(started);
+  EXPECT_TRUE(EventuallyTrue([&] { return !ReadWholeFile(running).empty(); }, 5));
   const HWND window = FindWindowW(u"ParvelShell", nullptr);
   EXPECT_NE(window, nullptr);
   EXPECT_EQ(GetForegroundWindow(), window);

@@ -36,11 +36,7 @@ struct Reports {
     return values.size();
   }
   bool WaitFor(std::size_t count) {
-    for (DWORD waited = 0; waited < kGenerousMs; waited += 2) {
-      if (Count() >= count) return true;
-      Sleep(2);
-    }
-    return false;
+    return EventuallyTrue([&] { return Count() >= count; });
   }
 };
 
@@ -125,8 +121,7 @@ TEST_F(RegistryNotifyTest, CloseWaitsForARunningCallbackAndNoneRunsAfterIt) {
   HREGNOTIFY handle = Watch(u"tickcount", &closed);
   HREGNOTIFY markerHandle = Watch(u"tx_update", &marker);
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKey, u"tickcount", 1), S_OK);
-  for (DWORD waited = 0; !closed.inside && waited < kGenerousMs; waited += 1) Sleep(1);
-  ASSERT_TRUE(closed.inside);
+  ASSERT_TRUE(EventuallyTrue([&] { return closed.inside.load(); }, 1));
   ASSERT_EQ(RegistryCloseNotification(handle), S_OK);
   EXPECT_FALSE(closed.inside);
   EXPECT_EQ(closed.calls, 1);
@@ -151,8 +146,7 @@ TEST_F(RegistryNotifyTest, ACallbackMayCloseItsOwnNotification) {
   ASSERT_EQ(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, kKey, u"tickcount", CloseFromInside, 0, nullptr, &g_SelfClosing),
             S_OK);
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, kKey, u"tickcount", 1), S_OK);
-  for (DWORD waited = 0; g_SelfCloseResult != S_OK && waited < kGenerousMs; waited += 2) Sleep(2);
-  EXPECT_EQ(g_SelfCloseResult, S_OK);
+  EXPECT_TRUE(EventuallyTrue([] { return g_SelfCloseResult == S_OK; }));
   EXPECT_EQ(RegistryCloseNotification(g_SelfClosing), E_INVALIDARG);
 }
 

@@ -69,14 +69,12 @@ TEST_F(WindowsTest, MessagesReachAWindowOfASeparatelyStartedProgram) {
   ASSERT_TRUE(CreateProcessW(u"\\Windows\\PEER.EXE", command.c_str(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              nullptr, nullptr));
   HWND window = nullptr;
-  for (DWORD waited = 0; !window && waited < kGenerousMs; waited += 5, Sleep(5)) window = FindWindowW(u"PeerClass", nullptr);
-  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(EventuallyTrue([&] { return (window = FindWindowW(u"PeerClass", nullptr)) != nullptr; }, 5));
   EXPECT_NE(GetWindowThreadProcessId(window, nullptr), static_cast<DWORD>(getpid()));
 
   ASSERT_TRUE(PostMessageW(window, WM_USER + 7, 42, -3));
   ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
-  for (DWORD waited = 0; IsWindow(window) && waited < kGenerousMs; waited += 5) Sleep(5);
-  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(EventuallyTrue([&] { return !IsWindow(window); }, 5));
   std::ifstream file(log);
   std::string line;
   ASSERT_TRUE(std::getline(file, line));

@@ -43,11 +43,7 @@ class LoggerRootTest : public TempRootTest {
 
   // Waits until more than `seen` lines contain `piece`.
   bool WaitForLine(std::u16string_view piece, std::size_t seen = 0) const {
-    for (DWORD waited = 0; waited < kGenerousMs; waited += 2) {
-      if (Count(piece) > seen) return true;
-      Sleep(2);
-    }
-    return false;
+    return EventuallyTrue([&] { return Count(piece) > seen; });
   }
 
   DebugOutputCapture capture_;
