@@ -42,25 +42,38 @@ class DebugOutputWatch {
     std::lock_guard<std::mutex> hold(m_Lock);
     return m_Next;
   }
-  // Lines from `mark` on that hold `text`: their count, and the first of them with its
-  // number.
-  unsigned long long Count(unsigned long long mark, const std::string& text, std::string* first,
-                           unsigned long long* firstNumber = nullptr) {
-    std::lock_guard<std::mutex> hold(m_Lock);
+  // Lines from `mark` on that hold `text`.
+  unsigned long long Count(unsigned long long mark, const std::string& text) {
     unsigned long long count = 0;
-    const unsigned long long oldest = m_Next - m_Lines.size();
-    for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
-      const std::string& line = m_Lines[n - oldest];
-      if (line.find(text) == std::string::npos) continue;
-      if (count++ == 0 && first) {
-        *first = line;
-        if (firstNumber) *firstNumber = n;
-      }
-    }
+    ForEachMatch(mark, text, [&](unsigned long long, const std::string&) {
+      ++count;
+      return true;
+    });
     return count;
+  }
+  // The first line from `mark` on that holds `text`, and its number; false when none does.
+  bool Find(unsigned long long mark, const std::string& text, std::string* first, unsigned long long* number) {
+    return !ForEachMatch(mark, text, [&](unsigned long long n, const std::string& line) {
+      *first = line;
+      *number = n;
+      return false;
+    });
   }
 
  private:
+  // Hands `match` each line from `mark` on that holds `text`, with its number, for as
+  // long as it returns true; false when it stopped the walk.
+  template <class Match>
+  bool ForEachMatch(unsigned long long mark, const std::string& text, Match match) {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    const unsigned long long oldest = m_Next - m_Lines.size();
+    for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
+      const std::string& line = m_Lines[n - oldest];
+      if (line.find(text) != std::string::npos && !match(n, line)) return false;
+    }
+    return true;
+  }
+
   DebugOutputWatch() { platform::testing::ExchangeDebugOutputSink({&DebugOutputWatch::Receive, this}); }
 
   static void Receive(void* context, std::u16string_view text) {
@@ -110,7 +123,7 @@ int LogMark(lua_State* L) {
 // log_count(mark, text): lines printed since the mark that hold the text.
 int LogCount(lua_State* L) {
   lua_pushnumber(L, static_cast<lua_Number>(
-                        DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2), nullptr)));
+                        DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2))));
   return 1;
 }
 
@@ -119,7 +132,7 @@ int LogCount(lua_State* L) {
 int LogFind(lua_State* L) {
   std::string first;
   unsigned long long number = 0;
-  if (DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2), &first, &number) == 0) return 0;
+  if (!DebugOutputWatch::Instance().Find(MarkArgument(L, 1), StringArgument(L, 2), &first, &number)) return 0;
   lua_pushlstring(L, first.data(), first.size());
   lua_pushnumber(L, static_cast<lua_Number>(number));
   return 2;
@@ -232,8 +245,5 @@ void AddAlbumTools(lua_State* L) {
       {"log_count", LogCount}, {"log_find", LogFind},      {"contact_sheet", NewContactSheet},
       {"scanner_folder", ScannerFolder}, {nullptr, nullptr},
   };
-  for (const luaL_Reg* tool = kTools; tool->name; ++tool) {
-    lua_pushcfunction(L, tool->func);
-    lua_setfield(L, -2, tool->name);
-  }
+  luaL_register(L, nullptr, kTools);
 }

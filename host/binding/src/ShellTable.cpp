@@ -91,10 +91,7 @@ namespace parvel {
 
 __attribute__((visibility("default"))) void OpenShellTable(lua_State* L) {
   lua_newtable(L);
-  for (const luaL_Reg* entry = kShellFunctions; entry->name; ++entry) {
-    lua_pushcfunction(L, entry->func);
-    lua_setfield(L, -2, entry->name);
-  }
+  luaL_register(L, nullptr, kShellFunctions);
   AddAlbumTools(L);
   lua_setglobal(L, "shell");
 }

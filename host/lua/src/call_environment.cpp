@@ -32,9 +32,7 @@ extern "C" LuaCallEnvironment* lua_getawesomedata(lua_State* L) {
 namespace parvel {
 
 void SetCallEnvironment(lua_State* L, lua_CFunction errorHandler, void (*afterCall)(void*), void* hookArgument) {
-  LuaCallEnvironment* environment = Find(L);
-  if (!environment) environment = Create(L);
-  *environment = LuaCallEnvironment{L, errorHandler, afterCall, hookArgument};
+  *lua_getawesomedata(L) = LuaCallEnvironment{L, errorHandler, afterCall, hookArgument};
 }
 
 int TracebackErrorHandler(lua_State* L) {
