@@ -22,6 +22,7 @@
 #include "host/binding/HostModule.h"
 #include "host/call_environment.h"
 #include "host/dravik/CThreadDispatcher.h"
+#include "host/fennick/LuaObject.h"
 #include "host/services/ShellServices.h"
 #include "platform/registry.h"
 #include "platform/windows.h"
@@ -88,15 +89,14 @@ bool RunScript(lua_State* L, int argc, char** argv, int scriptIndex) {
   }
   lua_setglobal(L, "arg");
 
-  lua_pushcfunction(L, parvel::TracebackErrorHandler);
-  const int handler = lua_gettop(L);
   if (luaL_loadfile(L, argv[scriptIndex]) != 0) {
     std::fprintf(stderr, "parvelshell: %s\n", lua_tostring(L, -1));
     lua_settop(L, 0);
     return false;
   }
   for (int i = scriptIndex + 1; i < argc; ++i) lua_pushstring(L, argv[i]);
-  if (lua_pcall(L, argc - scriptIndex - 1, 0, handler) != 0) {
+  // Through the state's call environment: its error handler adds the traceback.
+  if (fennick::CallLuaProtected(lua_getawesomedata(L), argc - scriptIndex - 1) != 0) {
     const char* message = lua_tostring(L, -1);
     std::fprintf(stderr, "parvelshell: script error: %s\n", message ? message : "(error object is not a string)");
     lua_settop(L, 0);
