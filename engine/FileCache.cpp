@@ -6,7 +6,7 @@
 
 #include "DebLog/DebLog.h"
 #include "engine/FileCacheManager.h"
-#include "foundation/CountedAllocation.h"
+#include "foundation/CountedBlock.h"
 #include "platform/file_mapping.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -68,7 +68,6 @@ bool DeleteIfPresent(LPCWSTR path) {
 
 FileCache::FileCache()
     : m_TablePath{},
-      m_MarkerPath{},
       m_SlotSize(0),
       m_DataFile(INVALID_HANDLE_VALUE),
       m_VerifyCacheCode(kVerifyCacheCode),
@@ -98,7 +97,7 @@ FileCache::~FileCache() {
     const bool lastUser = LockMarker(m_Marker, LOCKFILE_EXCLUSIVE_LOCK);
     CloseHandle(m_Marker);
     m_Marker = INVALID_HANDLE_VALUE;
-    if (lastUser) DeleteFileW(m_MarkerPath);
+    if (lastUser) DeleteFileW(kMarkerPath);
   }
   if (writerHeld) ReleaseMutex(m_WriterMutex);
   if (m_WriterMutex) CloseHandle(m_WriterMutex);
@@ -160,7 +159,6 @@ bool FileCache::Start() {
 
 bool FileCache::InitFiles() {
   wcscpy(m_TablePath, kTablePath);
-  wcscpy(m_MarkerPath, kMarkerPath);
   m_SlotSize = kSlotSize;
 
   m_DataFile = CreateFileW(kDataPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -351,25 +349,21 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   ReleaseMutex(m_TableMutex);
   if (!found) return false;
 
-  BYTE* made = nullptr;
+  // A failed read hands out no block: its zeros are no entry.
+  CountedBlock made;
   if (*block) {
     if (*size != recorded) {
       DEBLOG(u"FileCache - GetCacheDirect : Buffer size and Cache Size different !");
       return false;
     }
   } else {
-    made = static_cast<BYTE*>(CountedAlloc(recorded));
+    made = CountedBlock::Allocate(recorded);
     if (!made) return false;
-    std::memset(made, 0, recorded);
+    std::memset(made.Get(), 0, recorded);
   }
-  // A failed read hands out no block: its zeros are no entry.
-  auto fail = [&] {
-    CountedFree(made);
-    return false;
-  };
-  if (!LoadOneFile(slot, kSlotSize, made ? made : *block, recorded)) {
+  if (!LoadOneFile(slot, kSlotSize, made ? made.Get() : *block, recorded)) {
     DEBLOG(u"FileCache@ - LoadOneFile() : Read Cache Failed\n");
-    return fail();
+    return false;
   }
 
   // Unchanged versions, and the key still in the same slot with the same size: no
@@ -381,12 +375,9 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   ReleaseMutex(m_TableMutex);
   if (!unchanged) {
     DEBLOG(u"FileCache - GetCacheDirect : check version and find cache maybe change !");
-    return fail();
+    return false;
   }
-  if (made) {
-    *block = made;
-    *size = recorded;
-  }
+  made.HandOut(block, size);
   return true;
 }
 

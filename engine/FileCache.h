@@ -85,7 +85,6 @@ class FileCache {
   void CloseMapping();
 
   WCHAR m_TablePath[MAX_PATH];
-  WCHAR m_MarkerPath[MAX_PATH];
   DWORD m_SlotSize;
   HANDLE m_DataFile;
   DWORD m_VerifyCacheCode;
