@@ -40,6 +40,12 @@ long long StepsFromHead(int index, int head) { return static_cast<long long>(ind
 
 bool IsStored(int index) { return static_cast<unsigned>(index) < AlbumPathLayout::kTurnCount; }
 
+// Whether the application shows its window turned to landscape.
+bool ApplicationInLandscape() {
+  const ServicePtr<parvel::IParvelApplication> application = GetParvelApplication();
+  return application && application->GetOrientation() == 1;
+}
+
 }  // namespace
 
 AlbumPathLayout::AlbumPathLayout() {
@@ -94,9 +100,8 @@ void AlbumPathLayout::InflateVisibleRange(Vector3F& first, Vector3F& second) {
 
 Vector3F AlbumPathLayout::GetItemPosition(int index) {
   const int head = GetHeadIndex();
-  const ServicePtr<parvel::IParvelApplication> application = GetParvelApplication();
   Row row = kOtherRow;
-  if (m_Landscape == 1 && application && application->GetOrientation() == 1)
+  if (m_Landscape == 1 && ApplicationInLandscape())
     row = kLandscapeRow;
   else if (m_VGA == 1)
     row = kVgaRow;
@@ -127,14 +132,13 @@ Vector3F AlbumPathLayout::GetItemRotation(int index) {
 void AlbumPathLayout::UpdateItemVisual(dravik::IListItem*, dravik::Node* node) {
   if (!node) return;
   const int angle = node->GetAngle();
-  dravik::Asset* shadow = nullptr;
-  if (node->GetAssetScope()->FindAsset(u"edgeShadowSprit", &shadow) && IsGLESSprite2D(shadow)) {
+  if (dravik::GLESSprite2D* shadow = FindSprite(node, u"edgeShadowSprit")) {
     int alpha = 20;
     if (angle < -180)
       alpha = 100;
     else if (angle < 0)
       alpha = 20 - angle * 80 / 180;
-    static_cast<dravik::GLESSprite2D*>(shadow)->SetAlpha(alpha << 16);
+    shadow->SetAlpha(alpha << 16);
   }
   ZAVVistorel::PhotoItemMultiSampling(node);
 }

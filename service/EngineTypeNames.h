@@ -1,11 +1,13 @@
 // The UI engine's type names as the service reads them: the name hash the engine
-// keeps in every scene object's ascending array of type-name hashes, and the test
-// for a "GLESSprite2D" sprite made on it.
+// keeps in every scene object's ascending array of type-name hashes, the test for a
+// "GLESSprite2D" sprite made on it, and the look-up of a named sprite under a node.
 #pragma once
 
 #include "platform/types.h"
 
 namespace dravik {
+class GLESSprite2D;
+class Node;
 class SceneObject;
 }  // namespace dravik
 
@@ -15,3 +17,7 @@ DWORD HashName(LPCWSTR name);
 
 // True when `object` lists the hash of "GLESSprite2D" among its type names.
 bool IsGLESSprite2D(const dravik::SceneObject* object);
+
+// The asset of that name under `node` when it is a sprite, else null; the node's
+// asset scope is asked afresh.
+dravik::GLESSprite2D* FindSprite(dravik::Node* node, LPCWSTR name);

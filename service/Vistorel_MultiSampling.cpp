@@ -26,13 +26,6 @@ constexpr float kPointTwo = std::bit_cast<float>(0x3E4CCCCDu);
 constexpr float kPointSeventeen = std::bit_cast<float>(0x3E2E147Bu);
 constexpr float kScaleThreshold = std::bit_cast<float>(0x3F4CCCCDu);  // 0.8
 
-// The asset of that name under `node` when it is a sprite; the scope is asked afresh.
-GLESSprite2D* FindSprite(dravik::Node* node, LPCWSTR name) {
-  dravik::Asset* asset = nullptr;
-  if (!node->GetAssetScope()->FindAsset(name, &asset) || !IsGLESSprite2D(asset)) return nullptr;
-  return static_cast<GLESSprite2D*>(asset);
-}
-
 void Write(dravik::AnnouncedFixed& property, LONG value) {
   property.Write(value);
   property.NotifyChanged(value);
