@@ -237,11 +237,7 @@ void SwigInstallModule(lua_State* L, SwigModuleInfo* module, bool* propagated, c
     *propagated = true;
     for (std::size_t i = 0; i < module->count; ++i) {
       SwigTypeInfo* type = module->types[i];
-      if (!type->classRecord) continue;
-      for (SwigCastInfo* cast = type->casts; cast; cast = cast->next) {
-        if (!cast->converter && cast->type && !cast->type->classRecord)
-          SwigPropagateClientData(cast->type, type->classRecord);
-      }
+      if (type->classRecord) SwigPropagateClientData(type, type->classRecord);
     }
   }
 
