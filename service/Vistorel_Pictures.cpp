@@ -55,20 +55,14 @@ dravik::Image* ZAVVistorel::GetImage(int index, DWORD* fileType, DWORD* width, D
 
 void ZAVVistorel::MakeBlankImage() {
   CodecBuffer pixels = {};
-  if (!pixels.AllocateImage(kBlankWidth, kBlankHeight)) {
-    pixels.Free();
-    return;
-  }
+  if (!pixels.AllocateImage(kBlankWidth, kBlankHeight)) return;
   WORD* units = reinterpret_cast<WORD*>(pixels.data);
   for (DWORD i = 0; i < pixels.size / sizeof(WORD); ++i) units[i] = kBlankGrey;
   DrawWhiteFrame(pixels.data, kBlankWidth, kBlankHeight);
   BYTE* bmp = nullptr;
   DWORD size = 0;
-  if (!CZAVAlbumModule::MakeBitmapFile(kBlankWidth, kBlankHeight, pixels.data, &bmp, &size)) {
-    pixels.Free();
-    return;
-  }
-  pixels.Free();
+  if (!CZAVAlbumModule::MakeBitmapFile(kBlankWidth, kBlankHeight, pixels.data, &bmp, &size)) return;
+  pixels.Free();  // before the picture is loaded
   LoadBitmapInto(&m_BlankImage, bmp, size);
 }
 
