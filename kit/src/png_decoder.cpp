@@ -252,11 +252,12 @@ void PngDecoder::PlacePassRow(std::uint32_t row) {
   const std::uint32_t columns = PNG_PASS_COLS(width_, pass_);
   const std::uint32_t firstX = PNG_PASS_START_COL(pass_);
   const std::uint32_t stepX = PNG_PASS_COL_OFFSET(pass_);
+  // The passes read start and step on the grid's lines and columns.
   std::uint8_t* out = assembled_.Row(y / gridStep_);
+  const std::size_t cellStep = std::size_t{stepX / gridStep_} * channels_;
   const std::uint8_t* in = passRow_.data();
-  for (std::uint32_t i = 0; i < columns; ++i, in += channels_) {
-    std::memcpy(out + std::size_t{(firstX + i * stepX) / gridStep_} * channels_, in, channels_);
-  }
+  std::size_t at = std::size_t{firstX / gridStep_} * channels_;
+  for (std::uint32_t i = 0; i < columns; ++i, in += channels_, at += cellStep) std::memcpy(out + at, in, channels_);
 }
 
 CapsResult PngDecoder::ReadInterlacedRows() {
