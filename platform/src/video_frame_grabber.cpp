@@ -53,9 +53,6 @@ struct PacketFreer {
 struct ScalerFreer {
   void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
-struct DictionaryFreer {
-  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
@@ -242,10 +239,9 @@ GrabResult GrabVideoThumbnail(const std::string& linuxPath, ULONG boxWidth, ULON
     return {E_FAIL, u"the video decoder cannot be set up"};
   }
   codec->thread_count = 1;  // one frame is wanted: frame threads would only delay it
-  std::unique_ptr<AVDictionary, DictionaryFreer> codecOptions(FrameLimitOptions());
-  AVDictionary* options = codecOptions.release();
+  AVDictionary* options = FrameLimitOptions();
   const int opened = avcodec_open2(codec.get(), decoderCodec, &options);
-  codecOptions.reset(options);
+  av_dict_free(&options);
   if (opened < 0) return {E_FAIL, u"the video decoder cannot be opened"};
 
   FramePtr frame = DecodeRepresentativeFrame(format.get(), codec.get(), stream);
