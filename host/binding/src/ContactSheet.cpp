@@ -1,10 +1,10 @@
 #include "ContactSheet.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "BitmapFont.h"
 #include "ImageResize.h"
+#include "Rgb565Image.h"
 #include "host/dravik/Image.h"
 
 namespace shell {
@@ -15,10 +15,6 @@ constexpr std::uint16_t kEmptyBox = 0x4208;
 constexpr std::uint16_t kText = 0xFFFF;
 constexpr int kPadding = 8;
 constexpr int kLineHeight = kGlyphHeight + 3;
-
-void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -34,9 +30,7 @@ void ContactSheet::Add(const dravik::Image& picture, const std::string& firstLin
     const double scale = std::min(1.0, std::min(static_cast<double>(m_Box) / w, static_cast<double>(m_Box) / h));
     cell.width = std::max(1, static_cast<int>(w * scale));
     cell.height = std::max(1, static_cast<int>(h * scale));
-    dravik::Image fitted;
-    if (ResizeImage(picture, cell.width, cell.height, &fitted))
-      cell.pixels.assign(fitted.Pixels(), fitted.Pixels() + static_cast<std::size_t>(cell.width) * cell.height);
+    cell.pixels = ResamplePixels(picture, cell.width, cell.height);
   }
   const std::size_t fits = static_cast<std::size_t>(CellWidth() - kPadding) / kGlyphAdvance;
   const std::string* lines[2] = {&firstLine, &secondLine};
@@ -84,33 +78,7 @@ bool ContactSheet::Compose(dravik::Image* out) const {
   std::vector<std::uint16_t> canvas(static_cast<std::size_t>(width * height), kBackground);
   for (int i = 0; i < Count(); ++i)
     DrawCell(m_Cells[i], (i % columns) * CellWidth(), (i / columns) * CellHeight(), canvas, static_cast<int>(width));
-  const std::vector<std::uint8_t> bmp = MakeRgb565Bmp(canvas.data(), static_cast<int>(width), static_cast<int>(height));
-  return out->LoadMemory(bmp.data(), static_cast<DWORD>(bmp.size()));
-}
-
-std::vector<std::uint8_t> MakeRgb565Bmp(const std::uint16_t* pixels, int width, int height) {
-  constexpr std::size_t kHeader = 66;  // file header 14, info header 40, three masks
-  const std::size_t stride = (static_cast<std::size_t>(width) * 2 + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> bmp(kHeader + stride * height, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLe(bmp, 2, static_cast<std::uint32_t>(bmp.size()), 4);
-  PutLe(bmp, 10, kHeader, 4);
-  PutLe(bmp, 14, 40, 4);
-  PutLe(bmp, 18, static_cast<std::uint32_t>(width), 4);
-  PutLe(bmp, 22, static_cast<std::uint32_t>(height), 4);
-  PutLe(bmp, 26, 1, 2);
-  PutLe(bmp, 28, 16, 2);
-  PutLe(bmp, 30, 3, 4);  // BI_BITFIELDS
-  PutLe(bmp, 34, static_cast<std::uint32_t>(stride * height), 4);
-  PutLe(bmp, 46, 3, 4);
-  PutLe(bmp, 54, 0xF800, 4);
-  PutLe(bmp, 58, 0x07E0, 4);
-  PutLe(bmp, 62, 0x001F, 4);
-  for (int y = 0; y < height; ++y)  // bottom-up
-    std::memcpy(&bmp[kHeader + stride * (height - 1 - y)], pixels + static_cast<std::size_t>(y) * width,
-                static_cast<std::size_t>(width) * 2);
-  return bmp;
+  return LoadRgb565Pixels(canvas.data(), static_cast<int>(width), static_cast<int>(height), out);
 }
 
 }  // namespace shell

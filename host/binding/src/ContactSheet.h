@@ -42,7 +42,4 @@ class ContactSheet {
   std::vector<Cell> m_Cells;
 };
 
-// A 16-bit RGB565 BMP in memory of rows given top first, as dravik::Image loads it.
-std::vector<std::uint8_t> MakeRgb565Bmp(const std::uint16_t* pixels, int width, int height);
-
 }  // namespace shell

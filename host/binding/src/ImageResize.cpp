@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "ContactSheet.h"
+#include "Rgb565Image.h"
 #include "host/dravik/Image.h"
 
 namespace shell {
 
-bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Image* out) {
+std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width, int height) {
   const int w = source.GetWidth(), h = source.GetHeight();
-  if (w <= 0 || h <= 0 || width < 1 || height < 1 || width > 16384 || height > 16384) return false;
+  if (w <= 0 || h <= 0 || width < 1 || height < 1 || width > 16384 || height > 16384) return {};
   std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const int y0 = static_cast<int>(static_cast<long long>(y) * h / height);
@@ -32,8 +32,12 @@ bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Ima
           static_cast<std::uint16_t>(((r / n) << 11) | ((g / n) << 5) | (b / n));
     }
   }
-  const std::vector<std::uint8_t> bmp = MakeRgb565Bmp(pixels.data(), width, height);
-  return out->LoadMemory(bmp.data(), static_cast<DWORD>(bmp.size()));
+  return pixels;
+}
+
+bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Image* out) {
+  const std::vector<std::uint16_t> pixels = ResamplePixels(source, width, height);
+  return !pixels.empty() && LoadRgb565Pixels(pixels.data(), width, height, out);
 }
 
 }  // namespace shell
