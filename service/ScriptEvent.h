@@ -159,7 +159,7 @@ class ScriptEvent final : public EventDelegate<Args...>, public fennick::detail:
     for (const auto& handler : m_Handlers) count += handler.m_Active ? 1 : 0;
     return count;
   }
-  bool IsCalling() override { return m_WalkDepth != 0; }
+  bool IsCalling() override { return m_Walks != nullptr; }
 
   // EventDelegate.
   void Invoke(Args... args) override { Fire(args...); }
@@ -180,14 +180,13 @@ class ScriptEvent final : public EventDelegate<Args...>, public fennick::detail:
     if (m_Handlers.empty()) return true;
     Walk walk{m_Walks, false};
     m_Walks = &walk;
-    ++m_WalkDepth;
     for (auto it = m_Handlers.begin(); it != m_Handlers.end(); ++it) {
       if (!it->m_Active) continue;
       it->Invoke(args...);
       if (walk.eventDestroyed) return false;
     }
     m_Walks = walk.outer;
-    if (--m_WalkDepth == 0 && m_RemovalPending) {
+    if (!m_Walks && m_RemovalPending) {
       m_Handlers.erase_if([](const EventDelegate<Args...>& handler) { return !handler.m_Active; });
       m_RemovalPending = 0;
     }
@@ -256,7 +255,6 @@ class ScriptEvent final : public EventDelegate<Args...>, public fennick::detail:
     if (m_Observer.IsHeld()) m_Observer.Invoke(GetConnectionCount());
   }
 
-  unsigned int m_WalkDepth = 0;
   std::uint8_t m_RemovalPending = 0;
   boost::ptr_list<EventDelegate<Args...>> m_Handlers;
   DelegateHolder<unsigned int> m_Observer;
