@@ -4,20 +4,9 @@
 #include "host/dravik/Component.h"
 #include "host/dravik/GLESSprite2D.h"
 #include "host/dravik/IListItem.h"
-#include "host/dravik/TypeHash.h"
 #include "service/binding/ScriptValues.h"
 
 namespace engine_script {
-namespace {
-
-bool HasType(const dravik::SceneObject* object, LPCWSTR name) {
-  const DWORD hash = dravik::HashTypeName(name);
-  for (DWORD i = 0; i < object->GetTypeHashCount(); ++i)
-    if (object->GetTypeHashes()[i] == hash) return true;
-  return false;
-}
-
-}  // namespace
 
 float ReadFloat(lua_State* L, int index) { return static_cast<float>(script::ToFixed(lua_tonumber(L, index))) / 65536.0f; }
 
@@ -41,8 +30,8 @@ void PushAsset(lua_State* L, dravik::Asset* asset) {
     lua_pushnil(L);
     return;
   }
-  if (HasType(asset, u"GLESSprite2D")) {
-    script::PushObject(L, static_cast<dravik::GLESSprite2D*>(asset), HostType(kHostGLESSprite2D), false);
+  if (auto* sprite = dynamic_cast<dravik::GLESSprite2D*>(asset)) {
+    script::PushObject(L, sprite, HostType(kHostGLESSprite2D), false);
     return;
   }
   dravik::Node* node = asset->AsNode();
