@@ -1,11 +1,12 @@
 // "\windows\Trawlix.exe", the media scanner: owns a window of class "Trawlix",
 // scans the photo folder named by the "scan_folder" setting, writes the media list
 // and announces it through "tx_update". It scans again when WM_USER+101 reaches its
-// window and ends on WM_USER+102 or WM_CLOSE, or when its root is removed. Works on the root that VISTOREL_ROOT
-// names (the platform sets it for the programs it starts).
+// window and ends on WM_USER+102 or WM_CLOSE, or when its root is removed. Works on
+// the root that VISTOREL_ROOT names (the platform sets it for the programs it starts).
 #include <cstdio>
 
 #include "MediaScan.h"
+#include "SiblingWindow.h"
 #include "platform/wide.h"
 #include "platform/windows.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr UINT kRescanMessage = WM_USER + 101;
 constexpr UINT kCloseMessage = WM_USER + 102;
-// How often the program looks whether its window still stands in the root's table.
-constexpr DWORD kLivenessCheckMs = 1000;
 
 void ScanAndWrite() {
   const std::u16string folder = siblings::ScanFolderSetting();
@@ -35,15 +34,12 @@ int main() {
   }
   ScanAndWrite();
   MSG message{};
-  for (;;) {
-    if (!WaitWindowMessage(window, &message, kLivenessCheckMs)) {
-      // A root that has gone (a test's root removed) takes the window with it.
-      if (!IsWindow(window)) return 0;
-      continue;
+  while (siblings::NextWindowMessage(window, &message)) {
+    if (message.message == kCloseMessage || message.message == WM_CLOSE) {
+      DestroyWindow(window);
+      break;
     }
-    if (message.message == kCloseMessage || message.message == WM_CLOSE) break;
     if (message.message == kRescanMessage) ScanAndWrite();
   }
-  DestroyWindow(window);
   return 0;
 }
