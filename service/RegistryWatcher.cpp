@@ -2,10 +2,6 @@
 
 #include "service/RegistryChangeListener.h"
 
-namespace {
-constexpr WCHAR kWatchedKey[] = u"\\Software\\ZAV\\ZAVAlbum";
-}  // namespace
-
 RegistryWatcher::~RegistryWatcher() { CloseAll(); }
 
 HREGNOTIFY RegistryWatcher::Watch(HKEY, LPCWSTR, LPCWSTR valueName, RegistryChangeListener* listener) {

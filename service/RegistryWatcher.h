@@ -10,6 +10,9 @@ class RegistryChangeListener;
 
 class RegistryWatcher {
  public:
+  // The key whose values the watcher reports.
+  static constexpr WCHAR kWatchedKey[] = u"\\Software\\ZAV\\ZAVAlbum";
+
   RegistryWatcher() = default;
   // Ends every notification still registered.
   virtual ~RegistryWatcher();

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr WCHAR kWatchedKey[] = u"\\Software\\ZAV\\ZAVAlbum";
 constexpr WCHAR kAlbumClass[] = u"ZAVAlbumClass";
 constexpr WCHAR kAlbumProgram[] = u"\\windows\\ZAVAlbum.exe";
 constexpr WCHAR kAlbumParameters[] = u"-mode:gizmo -show:mini";
@@ -69,10 +68,10 @@ bool ZAVVistorel::Init(int mode) {
   m_ImageProvider.PreDecode();
   bool result = false;
   if (mode == kModeNone || mode == kModeAlbum) {
-    m_RegistryWatcher.Watch(HKEY_LOCAL_MACHINE, kWatchedKey, u"tickcount", this);
+    m_RegistryWatcher.Watch(HKEY_LOCAL_MACHINE, RegistryWatcher::kWatchedKey, u"tickcount", this);
     result = true;
   } else if (mode == kModeScanner) {
-    m_RegistryWatcher.Watch(HKEY_LOCAL_MACHINE, kWatchedKey, u"tx_update", this);
+    m_RegistryWatcher.Watch(HKEY_LOCAL_MACHINE, RegistryWatcher::kWatchedKey, u"tx_update", this);
     result = true;
   }
   m_ScreenOffSwitch.active = 1;
