@@ -170,9 +170,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const int fd = platform::ConnectTo(IdOf(window));
-  if (fd < 0 || IdOf(window) == 0) {
-    if (fd >= 0) close(fd);
+  const int fd = IdOf(window) == 0 ? -1 : platform::ConnectTo(IdOf(window));
+  if (fd < 0) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
