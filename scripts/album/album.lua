@@ -35,10 +35,12 @@ local run_mark = shell.log_mark()
 local album = ZAVVistorel()
 local finished = {}     -- item index -> 1 when its picture reached a decode buffer, 0 when not
 local waiting_for = nil -- what the dispatcher loop runs for: an item index, or "window"
+local list_changed = true -- the walk reads the items' names again
 local t_first_texture, t_window
 
 album.OnDBUpdate:Connect(function(value)
   finished = {}
+  list_changed = true
   shell.stop()
 end)
 
@@ -106,10 +108,13 @@ local function why_failed(path)
 end
 
 local i = 0
+local paths -- the file of item k is paths[k + 1]
 while i < album:GetImageCount() do
-  -- The names from here on: a failed item leaves the list, and the next takes its index.
-  local paths = {}
-  for k = i, album:GetImageCount() - 1 do paths[#paths + 1] = album:GetImageFilePath(k) end
+  if list_changed then
+    list_changed = false
+    paths = {}
+    for k = 0, album:GetImageCount() - 1 do paths[k + 1] = album:GetImageFilePath(k) end
+  end
   local t_item = shell.now_ms()
 
   album:SetCurrent(i)
@@ -129,7 +134,7 @@ while i < album:GetImageCount() do
   end
   local dropped = count_before - album:GetImageCount()
   for k = 1, dropped do
-    local name, why = basename(paths[k]), why_failed(paths[k])
+    local name, why = basename(paths[i + k]), why_failed(paths[i + k])
     failed = failed + 1
     failures[#failures + 1] = string.format("%s: %s", name, why)
     print(string.format("[%d] %s: skipped (%s)", i, name, why))
@@ -145,10 +150,12 @@ while i < album:GetImageCount() do
       end
     end
     finished = moved
+    -- A failed item leaves the list, and the next takes its index.
+    for _ = 1, dropped do table.remove(paths, i + 1) end
   end
 
   if texture:GetWidth() > 0 then
-    local name = basename(paths[dropped + 1])
+    local name = basename(paths[i + 1])
     local stem = string.format("%03d-%s", i, safe_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
     local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
