@@ -5,6 +5,7 @@
 
 #include "jpeg_error.h"
 #include "kit_memory.h"
+#include "row_blocks.h"
 
 namespace caps {
 
@@ -108,41 +109,25 @@ std::size_t RowBytesOf(const JpegVirtualArray* array) {
   return array->blocks ? std::size_t{array->unitsPerRow} * sizeof(JBLOCK) : SampleRowBytes(array->unitsPerRow);
 }
 
-// How the rows of an array are cut into blocks: a block of rowsPerChunk rows takes
-// fullChunkBytes (all of kJpegArrayChunkBytes when more than one row fits, so that
-// the kit can reuse it), a shorter last block only what its rows need.
-struct ChunkLayout {
-  std::size_t rowBytes;
-  JDIMENSION rowsPerChunk;
-  std::size_t fullChunkBytes;
-
-  std::size_t BytesFor(JDIMENSION rows) const {
-    return rows == rowsPerChunk ? fullChunkBytes : rowBytes * rows + kBlockAlignment;
-  }
-};
-
-ChunkLayout LayoutOf(const JpegVirtualArray* array) {
-  const std::size_t rowBytes = RoundUp(RowBytesOf(array));
-  if (rowBytes > (kJpegArrayChunkBytes - kBlockAlignment) / 2) return {rowBytes, 1, rowBytes + kBlockAlignment};
-  return {rowBytes, static_cast<JDIMENSION>((kJpegArrayChunkBytes - kBlockAlignment) / rowBytes), kJpegArrayChunkBytes};
+// How the rows of an array are cut into chunks, each behind its link in the state's
+// chunk list.
+RowBlockLayout LayoutOf(const JpegVirtualArray* array) {
+  return RowBlockLayout::Of(RoundUp(RowBytesOf(array)), kJpegArrayChunkBytes, kBlockAlignment);
 }
 
 // The budget bytes of an array's rows and row pointers.
 std::size_t ArrayBytes(const JpegVirtualArray* array) {
-  const ChunkLayout layout = LayoutOf(array);
-  const JDIMENSION rest = array->rowCount % layout.rowsPerChunk;
-  return std::size_t{array->rowCount / layout.rowsPerChunk} * layout.fullChunkBytes +
-         (rest ? layout.BytesFor(rest) : 0) + std::size_t{array->rowCount} * sizeof(void*);
+  return LayoutOf(array).TotalFor(array->rowCount) + std::size_t{array->rowCount} * sizeof(void*);
 }
 
 // The rows of an array in blocks laid out by LayoutOf (one row at least), each block
 // linked into the state's chunk list; the row pointers go in the image pool.
 void AllocateArrayRows(j_common_ptr cinfo, JpegVirtualArray* array) {
   JpegMemoryState* state = StateOf(cinfo);
-  const ChunkLayout layout = LayoutOf(array);
+  const RowBlockLayout layout = LayoutOf(array);
   array->rows = static_cast<void**>(AllocateInPool(cinfo, JPOOL_IMAGE, std::size_t{array->rowCount} * sizeof(void*)));
-  for (JDIMENSION first = 0; first < array->rowCount; first += layout.rowsPerChunk) {
-    JDIMENSION rows = array->rowCount - first < layout.rowsPerChunk ? array->rowCount - first : layout.rowsPerChunk;
+  for (JDIMENSION first = 0; first < array->rowCount; first += layout.rowsPerBlock) {
+    JDIMENSION rows = array->rowCount - first < layout.rowsPerBlock ? array->rowCount - first : layout.rowsPerBlock;
     CapsResult failure = CERR_OK;
     void* raw = state->budget->Allocate(layout.BytesFor(rows), &failure);
     if (!raw) FailJpeg(cinfo, failure);

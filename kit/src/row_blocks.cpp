@@ -5,21 +5,18 @@ namespace caps {
 CapsResult RowBlocks::Allocate(MemoryBudget& budget, std::size_t rowBytes, std::uint32_t rows) {
   Release();
   if (rowBytes == 0 || rows == 0) return CERR_ILLEGAL_ARGUMENT;
-  rowBytes_ = rowBytes;
-  rowsPerBlock_ = rowBytes > kRowBlockBytes / 2 ? 1 : static_cast<std::uint32_t>(kRowBlockBytes / rowBytes);
-  const std::size_t fullBlockBytes = rowsPerBlock_ > 1 ? kRowBlockBytes : rowBytes;
-  auto blockBytes = [&](std::uint32_t count) { return count == rowsPerBlock_ ? fullBlockBytes : rowBytes * count; };
-  const std::size_t blocks = (std::size_t{rows} + rowsPerBlock_ - 1) / rowsPerBlock_;
   if (rowBytes > static_cast<std::size_t>(-1) / 4 / rows) return CERR_MEMORY_LIMIT_EXCEEDED;
-  const std::uint32_t rest = rows % rowsPerBlock_;
-  const std::size_t total = std::size_t{rows / rowsPerBlock_} * fullBlockBytes + (rest ? blockBytes(rest) : 0);
-  if (!budget.CanTake(total + blocks * sizeof(void*))) return CERR_MEMORY_LIMIT_EXCEEDED;
+  const RowBlockLayout layout = RowBlockLayout::Of(rowBytes, kRowBlockBytes);
+  rowBytes_ = rowBytes;
+  rowsPerBlock_ = layout.rowsPerBlock;
+  const std::size_t blocks = layout.BlocksFor(rows);
+  if (!budget.CanTake(layout.TotalFor(rows) + blocks * sizeof(void*))) return CERR_MEMORY_LIMIT_EXCEEDED;
   CapsResult result = blocks_.Allocate(budget, blocks);
   if (result != CERR_OK) return result;
   budget_ = &budget;
   for (std::uint32_t first = 0; first < rows; first += rowsPerBlock_) {
     const std::uint32_t count = rows - first < rowsPerBlock_ ? rows - first : rowsPerBlock_;
-    blocks_[held_] = static_cast<std::uint8_t*>(budget.Allocate(blockBytes(count), &result));
+    blocks_[held_] = static_cast<std::uint8_t*>(budget.Allocate(layout.BytesFor(count), &result));
     if (!blocks_[held_]) {
       Release();
       return result;

@@ -14,6 +14,32 @@ namespace caps {
 
 constexpr std::size_t kRowBlockBytes = kReusedRowBlockBytes;
 
+// How rows are cut into blocks of `blockBytes`, each with `headerBytes` before its
+// rows: a block of rowsPerBlock rows takes all of blockBytes when more than one row
+// fits (so that the kit can reuse it), else its one row and the header; a shorter
+// last block only what its rows need.
+struct RowBlockLayout {
+  static RowBlockLayout Of(std::size_t rowBytes, std::size_t blockBytes, std::size_t headerBytes = 0) {
+    const std::size_t room = blockBytes - headerBytes;
+    if (rowBytes > room / 2) return {rowBytes, 1, rowBytes + headerBytes, headerBytes};
+    return {rowBytes, static_cast<std::uint32_t>(room / rowBytes), blockBytes, headerBytes};
+  }
+
+  std::size_t BytesFor(std::uint32_t rows) const {
+    return rows == rowsPerBlock ? fullBlockBytes : rowBytes * rows + headerBytes;
+  }
+  std::size_t BlocksFor(std::uint32_t rows) const { return (std::size_t{rows} + rowsPerBlock - 1) / rowsPerBlock; }
+  std::size_t TotalFor(std::uint32_t rows) const {
+    const std::uint32_t rest = rows % rowsPerBlock;
+    return std::size_t{rows / rowsPerBlock} * fullBlockBytes + (rest ? BytesFor(rest) : 0);
+  }
+
+  std::size_t rowBytes;
+  std::uint32_t rowsPerBlock;
+  std::size_t fullBlockBytes;
+  std::size_t headerBytes;
+};
+
 class RowBlocks {
  public:
   RowBlocks() = default;
