@@ -11,7 +11,7 @@ trap 'rm -rf "$root" "$out"' EXIT
 mkdir -p "$out/textures" "$out/full"
 for run in cold warm; do
   echo "$run:"
-  VISTOREL_ROOT=$root VISTOREL_DEBUG_OUTPUT=0 build/host/shell/parvelshell scripts/album/album.lua "$folder" "$out" 2>/dev/null |
+  VISTOREL_ROOT=$root VISTOREL_DEBUG_OUTPUT=0 build/shell/program/parvelshell scripts/album/album.lua "$folder" "$out" 2>/dev/null |
     grep -E "^(items|first texture|window of|image cache hits)" | sed 's/^/  /'
 done
 build/bench/album_job_kit "$folder" 13

@@ -29,4 +29,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel --target parvelshell vistorel >/dev/null
 
 export VISTOREL_DEBUG_OUTPUT="${VISTOREL_DEBUG_OUTPUT:-0}"
-exec build/host/shell/parvelshell scripts/album/album.lua "$folder" "$out"
+exec build/shell/program/parvelshell scripts/album/album.lua "$folder" "$out"

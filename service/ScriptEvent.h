@@ -18,7 +18,7 @@
 
 #include "host/call_environment.h"
 #include "host/fennick/ILuaEvent.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 
 enum DelegateKind : int {
   kDelegateNone = 0,

@@ -8,7 +8,7 @@
 #include "host/dravik/GLESSprite2D.h"
 #include "service/EngineTypeNames.h"
 #include "service/Vistorel.h"
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 namespace {
 

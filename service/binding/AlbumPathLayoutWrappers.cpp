@@ -4,7 +4,7 @@
 
 #include "service/AlbumPathLayout.h"
 #include "service/binding/ModuleFunctions.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the module functions' units define them.
 #pragma once
 
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 // ZAVVistorel (ZAVVistorelWrappers.cpp).
 extern SwigMethod g_ZAVVistorelMethods[];

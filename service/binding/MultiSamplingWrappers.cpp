@@ -3,7 +3,7 @@
 #include "host/dravik/Node.h"
 #include "service/Vistorel.h"
 #include "service/binding/ModuleFunctions.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 int Script_ZAVVistorel_PhotoItemMultiSampling(lua_State* L) {

@@ -1,7 +1,7 @@
 // out_param<bool>: the script methods get and set and the attribute value.
 #include "host/fennick/out_param.h"
 #include "service/binding/OutParamBoolWrappers.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace {

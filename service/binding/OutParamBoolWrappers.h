@@ -1,7 +1,7 @@
 // The class record's parts of out_param<bool>.
 #pragma once
 
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 extern SwigMethod g_OutParamBoolMethods[];
 extern SwigAttribute g_OutParamBoolAttributes[];

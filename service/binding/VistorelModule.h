@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 // Indices of the module's types array, in mangled-name order.
 enum VistorelTypeIndex : std::size_t {

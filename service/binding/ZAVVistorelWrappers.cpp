@@ -12,7 +12,7 @@
 #include "host/dravik/Component.h"
 #include "service/Vistorel.h"
 #include "service/binding/ModuleFunctions.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "binding/script_state.h"
-#include "host/binding/HostModule.h"
+#include "shell/binding/HostModule.h"
+#include "shell/tools/ShellTable.h"
 #include "host/dravik/IListItem.h"
 #include "host/dravik/Image.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 #include "support/child_process.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "binding/script_state.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 #include "support/child_process.h"
 

@@ -5,7 +5,7 @@
 #include "binding/script_state.h"
 #include "foundation/CountedAllocation.h"
 #include "host/fennick/out_param.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "binding/script_state.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "binding/script_state.h"
 #include "foundation/CountedAllocation.h"
-#include "host/binding/HostModule.h"
+#include "shell/binding/HostModule.h"
 #include "host/call_environment.h"
 #include "service/ScriptEvent.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 #include "platform/debug_output.h"
 #include "support/debug_capture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decode/jpeg_fixture.h"
-#include "host/SiblingPrograms.h"
+#include "shell/siblings/SiblingPrograms.h"
 #include "host/dravik/CThreadDispatcher.h"
 #include "platform/devices.h"
 #include "platform/recording_device.h"

@@ -8,8 +8,9 @@
 
 #include "binding/script_state.h"
 #include "facade_fixture.h"
-#include "host/binding/HostModule.h"
-#include "service/binding/ScriptValues.h"
+#include "shell/binding/HostModule.h"
+#include "shell/tools/ShellTable.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace facade_fixture {

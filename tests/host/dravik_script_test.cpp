@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "binding/script_state.h"
-#include "host/binding/HostModule.h"
+#include "shell/binding/HostModule.h"
 #include "support/test_images.h"
 
 namespace {

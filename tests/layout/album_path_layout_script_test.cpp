@@ -8,7 +8,7 @@
 
 #include "binding/script_state.h"
 #include "foundation/CountedAllocation.h"
-#include "host/binding/HostModule.h"
+#include "shell/binding/HostModule.h"
 #include "host/fast_heap.h"
 #include "layout/layout_fixture.h"
 #include "platform/system_metrics.h"

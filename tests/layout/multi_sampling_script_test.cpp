@@ -8,7 +8,7 @@
 #include "host/dravik/IListItem.h"
 #include "layout/sprite_records.h"
 #include "platform/system_metrics.h"
-#include "service/binding/ScriptValues.h"
+#include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
 
 namespace {

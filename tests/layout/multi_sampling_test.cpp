@@ -14,7 +14,7 @@
 #include "platform/system_metrics.h"
 #include "service/EngineTypeNames.h"
 #include "service/Vistorel.h"
-#include "service/binding/SwigRuntime.h"
+#include "binding_runtime/SwigRuntime.h"
 
 namespace {
 

@@ -1,0 +1,99 @@
+// The `shell` table: the dispatcher loop and image output for scripts.
+#include <cstring>
+
+#include "ImageResize.h"
+#include "ShellAlbumTools.h"
+#include "shell/tools/ShellTable.h"
+#include "shell/binding/HostModule.h"
+#include "host/dravik/CThreadDispatcher.h"
+#include "host/dravik/Image.h"
+#include "binding_runtime/ScriptValues.h"
+
+namespace {
+
+dravik::CThreadDispatcher* UiDispatcher() { return dravik::CThreadDispatcher::GetDispatcherForThread(0); }
+
+// A plain count of milliseconds: negatives and NaN read 0, large values the most.
+DWORD Milliseconds(lua_State* L, int index) {
+  const lua_Number ms = lua_tonumber(L, index);
+  if (!(ms > 0)) return 0;
+  if (ms >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<DWORD>(ms);
+}
+
+int RunFor(lua_State* L) {
+  UiDispatcher()->RunFor(Milliseconds(L, 1));
+  return 0;
+}
+
+int RunUntilIdle(lua_State* L) {
+  lua_pushnumber(L, UiDispatcher()->RunUntilIdle());
+  return 1;
+}
+
+int RunUntilStopped(lua_State* L) {
+  lua_pushboolean(L, UiDispatcher()->RunUntilStopped(Milliseconds(L, 1)));
+  return 1;
+}
+
+int Stop(lua_State*) {
+  UiDispatcher()->StopLoop();
+  return 0;
+}
+
+int Pending(lua_State* L) {
+  lua_pushnumber(L, UiDispatcher()->PendingCount());
+  return 1;
+}
+
+bool EndsWith(const char* text, std::size_t length, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (length < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = text[length - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// write_image(image, path[, width, height]): the image as a PNG file (a path ending
+// in ".png") or a BMP file, resampled to width x height when they are given.
+int WriteImage(lua_State* L) {
+  auto* image = parvel::ToHostImage(L, 1);
+  std::size_t length = 0;
+  const char* path = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+  dravik::Image resized;
+  if (image && lua_isnumber(L, 3) && lua_isnumber(L, 4)) {
+    image = shell::ResizeImage(*image, static_cast<int>(lua_tonumber(L, 3)), static_cast<int>(lua_tonumber(L, 4)), &resized)
+                ? &resized
+                : nullptr;
+  }
+  bool written = false;
+  if (image && path) written = EndsWith(path, length, ".png") ? image->WritePngFile(path) : image->WriteBmpFile(path);
+  lua_pushboolean(L, written);
+  return 1;
+}
+
+const luaL_Reg kShellFunctions[] = {
+    {"run_for", RunFor},
+    {"run_until_idle", RunUntilIdle},
+    {"run_until_stopped", RunUntilStopped},
+    {"stop", Stop},
+    {"pending", Pending},
+    {"write_image", WriteImage},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+namespace parvel {
+
+__attribute__((visibility("default"))) void OpenShellTable(lua_State* L) {
+  lua_newtable(L);
+  luaL_register(L, nullptr, kShellFunctions);
+  AddAlbumTools(L);
+  lua_setglobal(L, "shell");
+}
+
+}  // namespace parvel

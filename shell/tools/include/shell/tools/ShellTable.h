@@ -1,0 +1,21 @@
+// The shell's own functions for scripts: the dispatcher loop, image output and the
+// album tools.
+#pragma once
+
+#include <lua.hpp>
+
+namespace parvel {
+
+// Sets the global table `shell` of the shell's functions for scripts:
+//   shell.run_for(ms)                  runs posted UI-thread calls for ms milliseconds
+//   shell.run_until_idle()             runs what is queued; returns how many ran
+//   shell.run_until_stopped(timeout)   runs calls until one calls shell.stop(), or the
+//                                      timeout (ms) passes; true when stopped
+//   shell.stop()                       ends the run_until_stopped in progress
+//   shell.pending()                    calls queued and not yet run
+//   shell.write_image(image, path)     writes a dravik::Image as a PNG (path ending
+//                                      ".png") or a BMP file; true when written
+// Numbers here are plain Lua numbers (milliseconds, counts), not script integers.
+void OpenShellTable(lua_State* L);
+
+}  // namespace parvel
