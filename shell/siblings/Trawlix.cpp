@@ -1,8 +1,9 @@
 // "\windows\Trawlix.exe", the media scanner: owns a window of class "Trawlix",
 // scans the photo folder named by the "scan_folder" setting, writes the media list
 // and announces it through "tx_update". It scans again when WM_USER+101 reaches its
-// window and ends on WM_USER+102 or WM_CLOSE, or when its root is removed. Works on
-// the root that VISTOREL_ROOT names (the platform sets it for the programs it starts).
+// window and ends on WM_USER+102 or WM_CLOSE, when its root is removed, or with the
+// program that started it. Works on the root that VISTOREL_ROOT names (the platform
+// sets it for the programs it starts).
 #include <cstdio>
 
 #include "MediaScan.h"
@@ -27,6 +28,8 @@ void ScanAndWrite() {
 }  // namespace
 
 int main() {
+  pid_t starter = 0;
+  if (!siblings::FollowStarter(&starter)) return 0;
   HWND window = CreateMessageWindow(u"Trawlix", u"Trawlix");
   if (!window) {
     std::fprintf(stderr, "Trawlix: no window\n");
@@ -34,7 +37,7 @@ int main() {
   }
   ScanAndWrite();
   MSG message{};
-  while (siblings::NextWindowMessage(window, &message)) {
+  while (siblings::NextWindowMessage(window, starter, &message)) {
     if (message.message == kCloseMessage || message.message == WM_CLOSE) {
       DestroyWindow(window);
       break;

@@ -3,6 +3,9 @@
 // and the service's counted bytes back at their start once facade and service are gone.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <string>
 
@@ -56,6 +59,29 @@ TEST_F(FacadeShellTest, TheScannersListReachesTheScriptAndCountedBytesReturnToTh
   ExpectCountedBytesBalance(err);
   if (HasFatalFailure()) return;
   // The facade's destruction asked the scanner to end.
+  EXPECT_TRUE(RunUntil([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
+}
+
+// A shell killed while its scanner runs takes the scanner with it, so that the next
+// run on the root starts a scanner of its own and gets a fresh list.
+TEST_F(FacadeShellTest, TheScannerEndsWithTheShellThatStartedItAlsoWhenTheShellIsKilled) {
+  WritePhoto(0);
+  ShellLaunch launch;
+  launch.program = PARVELSHELL;
+  launch.arguments = {RootPath() + "/album.lua"};
+  std::ofstream(launch.arguments[0]) << "require 'vistorel_svc'\n"
+                                        "local f = ZAVVistorel()\n"
+                                        "f:Init(2)\n"
+                                        "f:OnRadovNavComplete()\n"
+                                        "shell.run_for(600000)\n";
+  launch.root = RootPath();
+  launch.errPath = RootPath() + "/stderr.txt";
+  const pid_t shell = StartShell(launch);
+  ASSERT_GT(shell, 0);
+  ASSERT_TRUE(RunUntil([] { return FindWindowW(u"Trawlix", nullptr) != nullptr; }));
+  ASSERT_EQ(kill(shell, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(shell, &status, 0), shell);
   EXPECT_TRUE(RunUntil([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }));
 }
 
