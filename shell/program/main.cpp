@@ -7,8 +7,11 @@
 // as `...`; it opens the service with require "vistorel_svc". The host's binding
 // and the `shell` table are there from the start. At the end the shell closes the
 // state, stops and releases the service, and reports the service's counted bytes at
-// the start and at the end. Exit status: 0, 1 after a script error (its message and
-// traceback on stderr), 2 when the shell or the service cannot start. The shell owns
+// the start and at the end. Exit status: the one the script set with
+// shell.set_exit_status (0 by default), 1 after a script error (its message and
+// traceback on stderr), 2 when the shell or the service cannot start. SIGINT and
+// SIGTERM are the script's to notice (shell.interrupted()); a second one ends the
+// shell at once. The shell owns
 // a window of class "ParvelShell" in the root's window table while it runs.
 #include <dlfcn.h>
 
@@ -20,6 +23,7 @@
 #include "UsageReport.h"
 #include "shell/siblings/SiblingPrograms.h"
 #include "shell/binding/HostModule.h"
+#include "shell/tools/Interruption.h"
 #include "shell/tools/ShellTable.h"
 #include "host/call_environment.h"
 #include "host/dravik/CThreadDispatcher.h"
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
   store->Release();
   service->Init(host);
 
+  parvel::WatchInterruptions();
   lua_State* L = luaL_newstate();
   bool ran = false;
   if (L) {
@@ -187,5 +192,5 @@ int main(int argc, char** argv) {
   // The library stays loaded until the process ends, when its static teardown (the
   // logger's among it) runs: the C++ runtime inside it keeps blocks it never frees,
   // which unloading it early would only lose.
-  return L && ran ? 0 : 1;
+  return L && ran ? parvel::ScriptExitStatus() : 1;
 }

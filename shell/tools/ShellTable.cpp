@@ -1,12 +1,15 @@
 // The `shell` table: the dispatcher loop and image output for scripts.
+#include <algorithm>
 #include <cstring>
 
 #include "ImageResize.h"
 #include "ShellAlbumTools.h"
+#include "shell/tools/Interruption.h"
 #include "shell/tools/ShellTable.h"
 #include "shell/binding/HostModule.h"
 #include "host/dravik/CThreadDispatcher.h"
 #include "host/dravik/Image.h"
+#include "platform/clock.h"
 #include "binding_runtime/ScriptValues.h"
 
 namespace {
@@ -31,9 +34,34 @@ int RunUntilIdle(lua_State* L) {
   return 1;
 }
 
+// How often a wait looks whether the shell was interrupted.
+constexpr DWORD kInterruptionCheckMs = 50;
+
+// Runs until a call stops the loop or the timeout passes, in slices so that an
+// interruption ends the wait early; true when stopped.
 int RunUntilStopped(lua_State* L) {
-  lua_pushboolean(L, UiDispatcher()->RunUntilStopped(Milliseconds(L, 1)));
+  const DWORD timeout = Milliseconds(L, 1);
+  const DWORD start = GetTickCount();
+  bool stopped = false;
+  DWORD waited = 0;
+  do {
+    stopped = UiDispatcher()->RunUntilStopped(std::min(timeout - waited, kInterruptionCheckMs));
+    waited = GetTickCount() - start;
+  } while (!stopped && !parvel::Interruption() && waited < timeout);
+  lua_pushboolean(L, stopped);
   return 1;
+}
+
+int Interrupted(lua_State* L) {
+  lua_pushboolean(L, parvel::Interruption() != 0);
+  return 1;
+}
+
+int g_ExitStatus = 0;
+
+int SetExitStatus(lua_State* L) {
+  g_ExitStatus = static_cast<int>(luaL_checkinteger(L, 1));
+  return 0;
 }
 
 int Stop(lua_State*) {
@@ -82,6 +110,8 @@ const luaL_Reg kShellFunctions[] = {
     {"stop", Stop},
     {"pending", Pending},
     {"write_image", WriteImage},
+    {"interrupted", Interrupted},
+    {"set_exit_status", SetExitStatus},
     {nullptr, nullptr},
 };
 
@@ -89,11 +119,13 @@ const luaL_Reg kShellFunctions[] = {
 
 namespace parvel {
 
-__attribute__((visibility("default"))) void OpenShellTable(lua_State* L) {
+void OpenShellTable(lua_State* L) {
   lua_newtable(L);
   luaL_register(L, nullptr, kShellFunctions);
   AddAlbumTools(L);
   lua_setglobal(L, "shell");
 }
+
+int ScriptExitStatus() { return g_ExitStatus; }
 
 }  // namespace parvel

@@ -1,6 +1,9 @@
 // The shell program started as a real process on small scripts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,6 +104,31 @@ TEST_F(ShellProgramTest, AScriptWritesAnImageToAFile) {
   EXPECT_EQ(ReadWholeFile(png).substr(1, 3), "PNG");
   EXPECT_EQ(ReadWholeFile(bmp).substr(0, 2), "BM");
   EXPECT_TRUE(ReadWholeFile(png + ".empty.png").empty());
+}
+
+// The first SIGINT or SIGTERM ends the wait in progress and lets the script finish and
+// choose its exit status; the service is stopped as after any script.
+TEST_F(ShellProgramTest, AnInterruptionEndsTheWaitAndTheScriptFinishesWithItsStatus) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string ready = RootPath() + "/ready";
+    std::filesystem::remove(ready);
+    const std::string script = Write("interrupted.lua",
+                                     "assert(not shell.interrupted())\n"
+                                     "io.open(arg[1], 'w'):close()\n"
+                                     "local stopped = shell.run_until_stopped(600000)\n"
+                                     "assert(not stopped and shell.interrupted())\n"
+                                     "print('finished after the interruption')\n"
+                                     "shell.set_exit_status(130)\n");
+    const pid_t child = Start({script, ready});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(EventuallyTrue([&] { return std::filesystem::exists(ready); }));
+    ASSERT_EQ(kill(child, signal), 0);
+    const ShellOutcome outcome = Finish(child);
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_NE(outcome.out.find("finished after the interruption"), std::string::npos);
+    ExpectCountedBytesBalance(outcome.err);
+  }
 }
 
 TEST_F(ShellProgramTest, AMissingScriptOrServiceFailsToStart) {

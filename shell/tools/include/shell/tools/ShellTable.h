@@ -13,9 +13,16 @@ namespace parvel {
 //                                      timeout (ms) passes; true when stopped
 //   shell.stop()                       ends the run_until_stopped in progress
 //   shell.pending()                    calls queued and not yet run
+//   shell.interrupted()                true once SIGINT or SIGTERM reached the shell;
+//                                      the waits above then return early
+//   shell.set_exit_status(n)           the status the shell exits with once the
+//                                      script has ended without an error
 //   shell.write_image(image, path)     writes a dravik::Image as a PNG (path ending
 //                                      ".png") or a BMP file; true when written
 // Numbers here are plain Lua numbers (milliseconds, counts), not script integers.
 void OpenShellTable(lua_State* L);
+
+// The status a script asked for with shell.set_exit_status; 0 when it asked none.
+int ScriptExitStatus();
 
 }  // namespace parvel

@@ -1,0 +1,14 @@
+// Ctrl-C and SIGTERM for the shell's scripts: the first SIGINT or SIGTERM is noted, so
+// that a script can finish its work and report (the shell's waiting functions return
+// early); a second one ends the process at once.
+#pragma once
+
+namespace parvel {
+
+// Installs the handlers; call once, before the script runs.
+void WatchInterruptions();
+
+// The signal that interrupted the shell (SIGINT or SIGTERM), or 0.
+int Interruption();
+
+}  // namespace parvel
