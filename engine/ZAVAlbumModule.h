@@ -51,6 +51,18 @@ class CZAVAlbumModule : public IAlbumItemSource {
     return AlbumBitmapFile(width, height, pixels).HandOut(bitmapFile, bitmapSize);
   }
 
+  // The media list; null when its allocation failed. The album facade edits it to
+  // remove an item.
+  MediaItemArray* MediaItems() { return m_MediaItems; }
+  // 1 when the last list read holds an image item (or no list was read yet).
+  DWORD HasPhoto() const { return m_HasPhoto; }
+  CZAVVideoThumnail& VideoThumbnail() { return m_VideoThumbnail; }
+  ShareImageCacher& ImageCacher() { return m_ImageCacher; }
+  // The source size of the last picture built by path.
+  DWORD SourceWidth() const { return m_SourceWidth; }
+  DWORD SourceHeight() const { return m_SourceHeight; }
+
+ private:
   MediaItemArray* m_MediaItems = nullptr;  // null when its allocation failed
   KernelHandle* m_ListMutex = nullptr;     // "VISTOREL_MUTEX"; null when its allocation failed
   CRITICAL_SECTION m_ListLock;             // held for a whole list load
