@@ -18,7 +18,9 @@ TEST(FullImageFitTest, WholePicturesAreFittedIntoTheScreenOfTheirOrientation) {
       {2048, 1536, 800, 480, 270, 640, 480}, {1536, 2048, 800, 480, 0, 480, 640},
       {1000, 1000, 800, 480, 270, 480, 480}, {1600, 400, 800, 480, 270, 800, 200},
       {481, 800, 800, 480, 0, 480, 798},     {700, 100, 800, 480, 270, 700, 100},
-      {700, 100, 0, 0, 270, 0, 0},           {0, 0, 0, 0, 270, 0, 0},
+      // A screen without a usable side leaves nothing to fit into.
+      {700, 100, 0, 0, 270, 0, 0},           {900, 0, 0, 0, 270, 0, 0},
+      {700, 100, -800, -480, 270, 0, 0},     {0, 0, 0, 0, 270, 0, 0},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " into " << c.longSide << " x "
