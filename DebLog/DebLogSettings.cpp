@@ -4,6 +4,7 @@
 
 #include "DebLog/DebLogger.h"
 #include "DebLog/ExeTitle.h"
+#include "foundation/ScopedRegistry.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/handles.h"
@@ -13,25 +14,13 @@
 
 namespace {
 
-// Closes an open registry key when it goes out of scope.
-class OpenKey {
- public:
-  OpenKey() = default;
-  ~OpenKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-  PHKEY out() { return &key_; }
+LONG OpenSubkey(HKEY parent, LPCWSTR name, REGSAM access, ScopedRegistryKey* key) {
+  return RegOpenKeyExW(parent, name, 0, access, ScopedRegistryKey::Receiver(*key).Get());
+}
 
- private:
-  HKEY key_ = nullptr;
-};
-
-LONG CreateSubkey(HKEY parent, LPCWSTR name, OpenKey* key, DWORD* disposition) {
-  return RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->out(),
-                         disposition);
+LONG CreateSubkey(HKEY parent, LPCWSTR name, ScopedRegistryKey* key, DWORD* disposition) {
+  return RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                         ScopedRegistryKey::Receiver(*key).Get(), disposition);
 }
 
 // "SOFTWARE\ZAV\DebLogger\Zone\<name>" in `path` (MAX_PATH units); false when it
@@ -46,14 +35,14 @@ bool ZoneKeyPath(LPCWSTR zoneName, WCHAR* path) {
 
 int CreateGlobalSettings() {
   PrintRegMessage(u"DEB_ZAV_PATH = %s", DEB_ZAV_PATH);
-  OpenKey zav;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DEB_ZAV_PATH, 0, KEY_ALL_ACCESS, zav.out()) != ERROR_SUCCESS) {
+  ScopedRegistryKey zav;
+  if (OpenSubkey(HKEY_LOCAL_MACHINE, DEB_ZAV_PATH, KEY_ALL_ACCESS, &zav) != ERROR_SUCCESS) {
     PrintRegMessage(u"Open registry key %s unsuccessfully, Last Error = 0x%08X", DEB_ZAV_PATH, GetLastError());
     return 1;
   }
-  OpenKey logger;
+  ScopedRegistryKey logger;
   DWORD disposition = 0;
-  if (CreateSubkey(zav.get(), u"DebLogger", &logger, &disposition) != ERROR_SUCCESS) {
+  if (CreateSubkey(zav.Get(), u"DebLogger", &logger, &disposition) != ERROR_SUCCESS) {
     PrintRegMessage(u"Create registry key %s unsuccessfully, Last Error = 0x%08X", u"DebLogger", GetLastError());
     return 1;
   }
@@ -69,7 +58,7 @@ int CreateGlobalSettings() {
                 {u"FileMode", defaults.FileMode},
                 {u"TimeFormat", defaults.TimeFormat}};
   for (const auto& value : values) {
-    if (RegSetDword(logger.get(), value.name, value.value) == 0) {
+    if (RegSetDword(logger.Get(), value.name, value.value) == 0) {
       PrintRegMessage(u"Succeed to set value of %s in registry key %s\r\n", value.name, u"DebLogger");
     } else {
       PrintRegMessage(u"Set value of %s in registry key %s unsuccessfully, Last Error = 0x%08X", value.name,
@@ -77,8 +66,8 @@ int CreateGlobalSettings() {
       result = 1;
     }
   }
-  OpenKey zone;
-  if (CreateSubkey(logger.get(), u"Zone", &zone, nullptr) != ERROR_SUCCESS) {
+  ScopedRegistryKey zone;
+  if (CreateSubkey(logger.Get(), u"Zone", &zone, nullptr) != ERROR_SUCCESS) {
     PrintRegMessage(u"Failed to create subkey %s of %s, Last Error = 0x%08X\r\n", u"Zone", u"DebLogger",
                     GetLastError());
     return 1;
@@ -104,8 +93,8 @@ void ReadGlobalSettings(LPCWSTR keyPath, DebLogSettings* settings) {
 }
 
 int CreateZoneSettings(LPCWSTR zoneName) {
-  OpenKey zones;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DEB_ZONE_PATH, 0, KEY_ALL_ACCESS, zones.out()) != ERROR_SUCCESS) {
+  ScopedRegistryKey zones;
+  if (OpenSubkey(HKEY_LOCAL_MACHINE, DEB_ZONE_PATH, KEY_ALL_ACCESS, &zones) != ERROR_SUCCESS) {
     PrintRegMessage(u"Failed to open registry key %s, Last Error = 0x%08X\r\n", DEB_ZONE_PATH, GetLastError());
     return 1;
   }
@@ -116,14 +105,14 @@ int CreateZoneSettings(LPCWSTR zoneName) {
                     GetLastError());
     return 1;
   }
-  OpenKey zone;
+  ScopedRegistryKey zone;
   DWORD disposition = 0;
-  if (CreateSubkey(zones.get(), zoneName, &zone, &disposition) != ERROR_SUCCESS) {
+  if (CreateSubkey(zones.Get(), zoneName, &zone, &disposition) != ERROR_SUCCESS) {
     PrintRegMessage(u"Failed to create subkey %s of %s, Last Error = 0x%08X\r\n", zoneName, DEB_ZONE_PATH,
                     GetLastError());
     return 1;
   }
-  if (disposition == REG_CREATED_NEW_KEY && RegSetDword(zone.get(), u"OutputEnable", 1) != 0) {
+  if (disposition == REG_CREATED_NEW_KEY && RegSetDword(zone.Get(), u"OutputEnable", 1) != 0) {
     PrintRegMessage(u"Failed to set value of %s in registry key %s\\%s, Last Error = 0x%08X\r\n", u"OutputEnable",
                     DEB_ZONE_PATH, zoneName, GetLastError());
     return 1;
@@ -144,12 +133,12 @@ int ReadZoneSettings(LPCWSTR zoneName, DWORD* outputEnable, DWORD* severity) {
 }
 
 int RegQueryDword(HKEY root, LPCWSTR keyPath, LPCWSTR valueName, DWORD* value) {
-  OpenKey key;
-  if (RegOpenKeyExW(root, keyPath, 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS) return 1;
+  ScopedRegistryKey key;
+  if (OpenSubkey(root, keyPath, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 1;
   DWORD type = REG_NONE;
   DWORD read = 0;
   DWORD size = sizeof read;
-  if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
+  if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
           ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof read) {
     return 1;

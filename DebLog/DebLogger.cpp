@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "DebLog/ScopedCriticalSection.h"
+#include "foundation/ScopedCriticalSection.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/threads.h"
@@ -60,16 +60,16 @@ DebLogger* DebLogger::GetInstance() {
   return &logger;
 }
 
-DebLogger::DebLogger() : m_hLogFile(INVALID_HANDLE_VALUE), m_Initialized(0), m_TickOffset(0) {
+DebLogger::DebLogger() : m_Initialized(0), m_TickOffset(0) {
   InitializeCriticalSection(&m_Lock);
   m_ExeTitle[0] = 0;
 }
 
 DebLogger::~DebLogger() {
   if (g_pDebLogger == this) g_pDebLogger = nullptr;
-  if (m_hLogFile != INVALID_HANDLE_VALUE) {
-    FlushFileBuffers(m_hLogFile);
-    CloseHandle(m_hLogFile);
+  if (m_hLogFile.IsValid()) {
+    FlushFileBuffers(m_hLogFile.Get());
+    m_hLogFile.Reset();
   }
   DeleteCriticalSection(&m_Lock);
 }
@@ -104,13 +104,13 @@ void DebLogger::WriteMessage(LPCWSTR text) {
   if (m_Settings.OutputType & DEBLOG_OUTPUT_DEBUGGER) {
     ComposeLine(fields, [](auto... arguments) { NKDbgPrintfW(arguments...); });
   }
-  if (m_hLogFile != INVALID_HANDLE_VALUE && (m_Settings.OutputType & DEBLOG_OUTPUT_FILE)) {
+  if (m_hLogFile.IsValid() && (m_Settings.OutputType & DEBLOG_OUTPUT_FILE)) {
     WCHAR line[DEBLOG_TEXT_LENGTH + 1];
     const int length = ComposeLine(
         fields, [&line](auto... arguments) { return FormatWide(line, DEBLOG_TEXT_LENGTH + 1, arguments...); });
-    SetFilePointer(m_hLogFile, 0, nullptr, FILE_END);
+    SetFilePointer(m_hLogFile.Get(), 0, nullptr, FILE_END);
     DWORD written = 0;
-    WriteFile(m_hLogFile, line, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
+    WriteFile(m_hLogFile.Get(), line, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
   }
   t_context = DebLogContext{};
 }

@@ -5,6 +5,7 @@
 
 #include "DebLog/DebLog.h"
 #include "DebLog/DebLogSettings.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/critical_section.h"
 #include "platform/types.h"
 
@@ -87,7 +88,7 @@ class DebLogger {
 
   static DebLogger& Storage();
 
-  HANDLE m_hLogFile;
+  ScopedFileHandle m_hLogFile;
   DebLogSettings m_Settings;
   CRITICAL_SECTION m_Lock;
   DebLogZone m_Zones[MAX_ZONE_ID];

@@ -3,8 +3,8 @@
 #include <cstdarg>
 
 #include "DebLog/DebLogger.h"
-#include "DebLog/ScopedCriticalSection.h"
 #include "foundation/CountedAllocation.h"
+#include "foundation/ScopedCriticalSection.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -65,23 +65,20 @@ int DebLogger::Init() {
 }
 
 int DebLogger::OpenLogFile(LPCWSTR path) {
-  if (m_hLogFile != INVALID_HANDLE_VALUE) {
-    CloseHandle(m_hLogFile);
-    m_hLogFile = INVALID_HANDLE_VALUE;
-  }
+  m_hLogFile.Reset();
   if (m_Settings.FileMode == 0) DeleteFileW(path);
-  m_hLogFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_hLogFile == INVALID_HANDLE_VALUE) {
+  m_hLogFile.Reset(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_hLogFile.IsValid()) {
     PrintInternal(u"Failed to create log file %s\n", path);
     return 1;
   }
-  if (GetFileSize(m_hLogFile, nullptr) == 0) {
+  if (GetFileSize(m_hLogFile.Get(), nullptr) == 0) {
     static constexpr BYTE kByteOrderMark[] = {0xFF, 0xFE};
     DWORD written = 0;
-    WriteFile(m_hLogFile, kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
+    WriteFile(m_hLogFile.Get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
   }
-  SetFilePointer(m_hLogFile, 0, nullptr, FILE_END);
+  SetFilePointer(m_hLogFile.Get(), 0, nullptr, FILE_END);
   return 0;
 }
 
@@ -89,7 +86,7 @@ int DebLogger::WriteExeInfo() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   LPCWSTR title = GetExeFileTitle();
-  if (m_hLogFile == INVALID_HANDLE_VALUE) {
+  if (!m_hLogFile.IsValid()) {
     NKDbgPrintfW(u"[%02d:%02d:%02d][%s.exe][DebLog]File handle is invalid in WriteExeInfo\n", now.wHour,
                  now.wMinute, now.wSecond, title);
     return 0;
@@ -105,7 +102,7 @@ int DebLogger::WriteExeInfo() {
                         now.wSecond, title);
   }
   DWORD written = 0;
-  WriteFile(m_hLogFile, header, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
+  WriteFile(m_hLogFile.Get(), header, static_cast<DWORD>(length) * sizeof(WCHAR), &written, nullptr);
   NKDbgPrintfW(u"%s", header);
   return 1;
 }

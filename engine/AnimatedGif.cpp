@@ -4,6 +4,7 @@
 
 #include "DebLog/DebLog.h"
 #include "foundation/CountedBlock.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 
@@ -102,22 +103,18 @@ bool IsAnimatedGifData(const BYTE* data, std::size_t size) {
 }
 
 bool IsAnimatedGif(LPCWSTR path) {
-  HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  if (size == INVALID_FILE_SIZE || size < kHeaderBytes) {  // too short to hold a GIF header
-    CloseHandle(file);
-    return false;
-  }
+  ScopedFileHandle file(
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) return false;
+  const DWORD size = GetFileSize(file.Get(), nullptr);
+  if (size == INVALID_FILE_SIZE || size < kHeaderBytes) return false;  // too short to hold a GIF header
   const CountedBlock data = CountedBlock::Allocate(size);
   if (!data) {
     DEBLOG(u"elog %d %s %d", static_cast<int>(size), kSourceName, __LINE__);
-    CloseHandle(file);
     return false;
   }
   DWORD bytesRead = 0;
-  if (!ReadFile(file, data.Get(), size, &bytesRead, nullptr)) bytesRead = 0;
-  CloseHandle(file);
+  if (!ReadFile(file.Get(), data.Get(), size, &bytesRead, nullptr)) bytesRead = 0;
+  file.Reset();
   return IsAnimatedGifData(data.Get(), bytesRead);
 }

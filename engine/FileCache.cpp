@@ -69,50 +69,47 @@ bool DeleteIfPresent(LPCWSTR path) {
 FileCache::FileCache()
     : m_TablePath{},
       m_SlotSize(0),
-      m_DataFile(INVALID_HANDLE_VALUE),
       m_VerifyCacheCode(kVerifyCacheCode),
-      m_TableFile(INVALID_HANDLE_VALUE),
-      m_Mapping(nullptr),
-      m_View(nullptr),
       m_MappedSize(kTableBytes),
       m_Initialised(0),
-      m_Marker(INVALID_HANDLE_VALUE),
       m_WriterMutex(CreateMutexW(nullptr, FALSE, kWriterMutexName)),
       m_TableMutex(CreateMutexW(nullptr, FALSE, kTableMutexName)),
       m_Manager(nullptr) {}
 
 FileCache::~FileCache() {
   // No start decides while a user ends, so none sees a marker about to go.
-  const bool writerHeld = m_WriterMutex && WaitForSingleObject(m_WriterMutex, INFINITE) != WAIT_FAILED;
+  const bool writerHeld =
+      m_WriterMutex.IsValid() && WaitForSingleObject(m_WriterMutex.Get(), INFINITE) != WAIT_FAILED;
   if (m_Manager) {
     delete m_Manager;
     m_Manager = nullptr;
-    CloseHandle(m_DataFile);
-    FlushViewOfFile(m_View, m_MappedSize);
+    m_DataFile.Reset();
+    FlushViewOfFile(m_View.Get(), m_MappedSize);
     CloseMapping();
   }
-  if (m_Marker != INVALID_HANDLE_VALUE) {
-    // Only the last user deletes the marker: it can take the lock alone.
-    UnlockMarker(m_Marker);
-    const bool lastUser = LockMarker(m_Marker, LOCKFILE_EXCLUSIVE_LOCK);
-    CloseHandle(m_Marker);
-    m_Marker = INVALID_HANDLE_VALUE;
+  if (m_Marker.IsValid()) {
+    // Only the last user deletes the marker: it can take the lock alone, and it
+    // deletes it once its own handle is closed.
+    UnlockMarker(m_Marker.Get());
+    const bool lastUser = LockMarker(m_Marker.Get(), LOCKFILE_EXCLUSIVE_LOCK);
+    m_Marker.Reset();
     if (lastUser) DeleteFileW(kMarkerPath);
   }
-  if (writerHeld) ReleaseMutex(m_WriterMutex);
-  if (m_WriterMutex) CloseHandle(m_WriterMutex);
-  if (m_TableMutex) CloseHandle(m_TableMutex);
+  if (writerHeld) ReleaseMutex(m_WriterMutex.Get());
+  // The writer mutex is closed before the table mutex.
+  m_WriterMutex.Reset();
+  m_TableMutex.Reset();
 }
 
 bool FileCache::Init() {
   // Without both mutexes the cache cannot be shared safely; the files stay untouched.
-  if (!m_WriterMutex || !m_TableMutex) {
+  if (!m_WriterMutex.IsValid() || !m_TableMutex.IsValid()) {
     DEBLOG(u"FileCache::Init : mutex %s missing, cache not started !",
-           m_WriterMutex ? kTableMutexName : kWriterMutexName);
+           m_WriterMutex.IsValid() ? kTableMutexName : kWriterMutexName);
     return false;
   }
   // One start or end at a time decides what the marker means.
-  const DWORD wait = WaitForSingleObject(m_WriterMutex, INFINITE);
+  const DWORD wait = WaitForSingleObject(m_WriterMutex.Get(), INFINITE);
   if (wait == WAIT_FAILED) {
     DEBLOG(u"FileCache::Init : cannot take the writer mutex, Error : %d", GetLastError());
     return false;
@@ -120,21 +117,20 @@ bool FileCache::Init() {
   // A writer that died left at most a slot whose versions differ.
   if (wait == WAIT_ABANDONED) DEBLOG(u"FileCache::Init : writer mutex abandoned by a writer that ended");
   const bool started = Start();
-  ReleaseMutex(m_WriterMutex);
+  ReleaseMutex(m_WriterMutex.Get());
   return started;
 }
 
 FileCache::MarkerState FileCache::ProbeMarker() {
-  HANDLE marker = OpenMarker(OPEN_EXISTING);
-  if (marker == INVALID_HANDLE_VALUE) {
+  ScopedFileHandle marker(OpenMarker(OPEN_EXISTING));
+  if (!marker.IsValid()) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? MarkerState::kAbsent
                                                                             : MarkerState::kLeftBehind;
   }
   // Every running user holds a shared lock on it: taken alone, nobody runs.
-  const bool alone = LockMarker(marker, LOCKFILE_EXCLUSIVE_LOCK);
-  if (alone) UnlockMarker(marker);
-  CloseHandle(marker);
+  const bool alone = LockMarker(marker.Get(), LOCKFILE_EXCLUSIVE_LOCK);
+  if (alone) UnlockMarker(marker.Get());
   return alone ? MarkerState::kLeftBehind : MarkerState::kInUse;
 }
 
@@ -161,16 +157,15 @@ bool FileCache::InitFiles() {
   wcscpy(m_TablePath, kTablePath);
   m_SlotSize = kSlotSize;
 
-  m_DataFile = CreateFileW(kDataPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_DataFile == INVALID_HANDLE_VALUE) {
+  m_DataFile.Reset(CreateFileW(kDataPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_DataFile.IsValid()) {
     DEBLOG(u"!!!!! CreateOneFile %s Fail. Error : %d\n", kDataPath, GetLastError());
     return false;
   }
   m_Manager = new (std::nothrow) FileCacheManager;
   if (!m_Manager) {
-    CloseHandle(m_DataFile);
-    m_DataFile = INVALID_HANDLE_VALUE;
+    m_DataFile.Reset();
     return false;
   }
   const bool reset = !CheckCacheFile();
@@ -178,14 +173,13 @@ bool FileCache::InitFiles() {
     DEBLOG(u">>> [ZAVAlbum] FileCacheManager Init Fail.\n");
     delete m_Manager;
     m_Manager = nullptr;
-    CloseHandle(m_DataFile);
-    m_DataFile = INVALID_HANDLE_VALUE;
+    m_DataFile.Reset();
     return false;
   }
   // The marker stays open, share-locked, for this user's lifetime; one that cannot
   // be made or locked fails nothing.
-  m_Marker = OpenMarker(OPEN_ALWAYS);
-  if (m_Marker != INVALID_HANDLE_VALUE && !LockMarker(m_Marker, 0)) {
+  m_Marker.Reset(OpenMarker(OPEN_ALWAYS));
+  if (m_Marker.IsValid() && !LockMarker(m_Marker.Get(), 0)) {
     DEBLOG(u"FileCache::InitFiles : marker lock failed, Error : %d", GetLastError());
   }
   m_Initialised = 1;
@@ -193,43 +187,40 @@ bool FileCache::InitFiles() {
 }
 
 bool FileCache::InitMapping(bool reset) {
-  const DWORD wait = WaitForSingleObject(m_WriterMutex, INFINITE);
+  const DWORD wait = WaitForSingleObject(m_WriterMutex.Get(), INFINITE);
   if (wait != WAIT_OBJECT_0) {
     // An abandoned mutex is owned all the same; keeping it would stop every writer.
-    if (wait == WAIT_ABANDONED) ReleaseMutex(m_WriterMutex);
+    if (wait == WAIT_ABANDONED) ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
   const bool tableExisted = GetFileAttributesW(m_TablePath) != INVALID_FILE_ATTRIBUTES;
-  m_TableFile = CreateFileW(m_TablePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_TableFile == INVALID_HANDLE_VALUE) {
+  m_TableFile.Reset(CreateFileW(m_TablePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_TableFile.IsValid()) {
     DEBLOG(u"[ZAVAlbum] InitMapping CreateFile file, Error : %d\n", GetLastError());
-    ReleaseMutex(m_WriterMutex);
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
-  m_Mapping = CreateFileMappingW(m_TableFile, nullptr, PAGE_READWRITE, 0, m_MappedSize, m_TablePath);
-  if (!m_Mapping) {
+  m_Mapping.Reset(CreateFileMappingW(m_TableFile.Get(), nullptr, PAGE_READWRITE, 0, m_MappedSize, m_TablePath));
+  if (!m_Mapping.IsValid()) {
     DEBLOG(u"[ZAVAlbum] InitMapping CreateFileMapping Fail\n");
-    CloseHandle(m_TableFile);
-    m_TableFile = INVALID_HANDLE_VALUE;
-    ReleaseMutex(m_WriterMutex);
+    m_TableFile.Reset();
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
-  m_View = MapViewOfFile(m_Mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (!m_View) {
-    CloseHandle(m_Mapping);
-    m_Mapping = nullptr;
-    CloseHandle(m_TableFile);
-    m_TableFile = INVALID_HANDLE_VALUE;
+  m_View.Reset(MapViewOfFile(m_Mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!m_View.IsValid()) {
+    m_Mapping.Reset();
+    m_TableFile.Reset();
     DEBLOG(u"[ZAVAlbum] InitMapping MapViewOfFile Fail\n");
-    ReleaseMutex(m_WriterMutex);
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
-  const DWORD tableSize = GetFileSize(m_TableFile, nullptr);
+  const DWORD tableSize = GetFileSize(m_TableFile.Get(), nullptr);
   if (!tableExisted && (tableSize != kTableBytes || reset)) ResetTable(m_Manager->LastTime());
-  m_Manager->Attach(m_View);
+  m_Manager->Attach(m_View.Get());
 
-  const DWORD recordedSlotSize = static_cast<const Table*>(m_View)->header.slotSize;
+  const DWORD recordedSlotSize = static_cast<const Table*>(m_View.Get())->header.slotSize;
   bool usable = true;
   if (recordedSlotSize != kSlotSize) {
     DEBLOG(u"[ZAVAlbum] Different SoltSize %d ,Record SoltSize %d.\n", kSlotSize, recordedSlotSize);
@@ -239,33 +230,30 @@ bool FileCache::InitMapping(bool reset) {
   }
   if (!usable) {
     CloseMapping();
-    ReleaseMutex(m_WriterMutex);
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
   // A table kept from before names slot bytes that a data file without its code
   // no longer holds; one whose entries are damaged is reset before anyone uses it.
   LockTable();
-  if (reset && tableExisted && static_cast<const Table*>(m_View)->header.totalFileCount != 0) {
+  if (reset && tableExisted && static_cast<const Table*>(m_View.Get())->header.totalFileCount != 0) {
     DEBLOG(u"FileCache - data file without its code, table reset !");
-    ResetTable(static_cast<const Table*>(m_View)->header.lastTime);
+    ResetTable(static_cast<const Table*>(m_View.Get())->header.lastTime);
   }
-  ReleaseMutex(m_TableMutex);
+  ReleaseMutex(m_TableMutex.Get());
   if (reset) WriteVerifyCacheCode();
-  ReleaseMutex(m_WriterMutex);
+  ReleaseMutex(m_WriterMutex.Get());
   return true;
 }
 
 void FileCache::CloseMapping() {
-  UnmapViewOfFile(m_View);
-  m_View = nullptr;
-  CloseHandle(m_Mapping);
-  m_Mapping = nullptr;
-  CloseHandle(m_TableFile);
-  m_TableFile = INVALID_HANDLE_VALUE;
+  m_View.Reset();
+  m_Mapping.Reset();
+  m_TableFile.Reset();
 }
 
 void FileCache::ResetTable(const SYSTEMTIME& lastTime) {
-  auto* table = static_cast<Table*>(m_View);
+  auto* table = static_cast<Table*>(m_View.Get());
   std::memset(table, 0, kTableBytes);
   table->header.slotSize = kSlotSize;
   table->header.maxFileCount = kMaxFileCount;
@@ -274,8 +262,8 @@ void FileCache::ResetTable(const SYSTEMTIME& lastTime) {
 }
 
 void FileCache::LockTable() {
-  const bool abandoned = WaitForSingleObject(m_TableMutex, INFINITE) == WAIT_ABANDONED;
-  const SYSTEMTIME lastTime = static_cast<const Table*>(m_View)->header.lastTime;  // stamps go on rising
+  const bool abandoned = WaitForSingleObject(m_TableMutex.Get(), INFINITE) == WAIT_ABANDONED;
+  const SYSTEMTIME lastTime = static_cast<const Table*>(m_View.Get())->header.lastTime;  // stamps go on rising
   if (abandoned) {
     DEBLOG(u"FileCache - table mutex abandoned, table reset !");
     ResetTable(lastTime);
@@ -289,40 +277,40 @@ bool FileCache::Push(LPCWSTR path, const FILETIME& lastWriteTime, const BYTE* da
   if (!m_Initialised || !m_Manager || !data || n > m_SlotSize) return false;
   const FileCacheKey key = MakeCacheKey(path, lastWriteTime);
 
-  WaitForSingleObject(m_WriterMutex, INFINITE);  // an owner that died left no table change behind
+  WaitForSingleObject(m_WriterMutex.Get(), INFINITE);  // an owner that died left no table change behind
   LockTable();
   DWORD slot = FileCacheManager::kNoSlot;
   if (m_Manager->Modify(key.text)) {
     m_Manager->GetCacheSizeAndIndex(key.text, &slot);
     if (slot == FileCacheManager::kNoSlot || !m_Manager->SetRecordedSize(slot, n)) {
       DEBLOG(u"FileCache@ - Push() : GetCacheSizeAndIndex failed!\n");
-      ReleaseMutex(m_TableMutex);
-      ReleaseMutex(m_WriterMutex);
+      ReleaseMutex(m_TableMutex.Get());
+      ReleaseMutex(m_WriterMutex.Get());
       return false;
     }
   } else if (!m_Manager->Add(key.text, n, &slot)) {
     DEBLOG(u"FileCache@ - Push() : Add to table failed !! Error code : %d\n", GetLastError());
-    ReleaseMutex(m_TableMutex);
-    ReleaseMutex(m_WriterMutex);
+    ReleaseMutex(m_TableMutex.Get());
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   } else if (auto hook = g_afterAddHook.load()) {
     hook();
   }
   DWORD version = 0;
   if (!m_Manager->WriteVersion(key.text, 0, &version)) DEBLOG(u"FileCache - Push() : Cant write version0 !\n");
-  ReleaseMutex(m_TableMutex);
+  ReleaseMutex(m_TableMutex.Get());
 
   DEBLOG(u"FileCache::Push() ---> Write Cache - %s, Index : %d", path, slot);
   if (!WriteOneFile(slot, kSlotSize, data, n)) {
     // The slot's versions now differ: reads of the key fail until it is stored again.
     DEBLOG(u"FileCache@ - Push() : WriteOneFile() %s write failed!\n", key.text);
-    ReleaseMutex(m_WriterMutex);
+    ReleaseMutex(m_WriterMutex.Get());
     return false;
   }
   LockTable();
   if (!m_Manager->WriteVersion(key.text, 1, &version)) DEBLOG(u"FileCache - Push() : Cant write version1 !\n");
-  ReleaseMutex(m_TableMutex);
-  ReleaseMutex(m_WriterMutex);
+  ReleaseMutex(m_TableMutex.Get());
+  ReleaseMutex(m_WriterMutex.Get());
   return true;
 }
 
@@ -346,7 +334,7 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   } else {
     found = true;
   }
-  ReleaseMutex(m_TableMutex);
+  ReleaseMutex(m_TableMutex.Get());
   if (!found) return false;
 
   // A failed read hands out no block: its zeros are no entry.
@@ -372,7 +360,7 @@ bool FileCache::GetCacheDirect(LPCWSTR path, const FILETIME& lastWriteTime, BYTE
   DWORD slotAfter = FileCacheManager::kNoSlot;
   const bool unchanged = m_Manager->CheckVersion(key.text, version) &&
                          m_Manager->GetCacheSizeAndIndex(key.text, &slotAfter) == recorded && slotAfter == slot;
-  ReleaseMutex(m_TableMutex);
+  ReleaseMutex(m_TableMutex.Get());
   if (!unchanged) {
     DEBLOG(u"FileCache - GetCacheDirect : check version and find cache maybe change !");
     return false;
@@ -385,7 +373,7 @@ bool FileCache::CheckCacheFile() {
   DWORD code = 0, read = 0;
   OVERLAPPED at = At(0);
   // A new, empty file ends before the code: a mismatch like a short one, no read error.
-  if (!ReadFile(m_DataFile, &code, sizeof code, &read, &at) && GetLastError() != ERROR_HANDLE_EOF) {
+  if (!ReadFile(m_DataFile.Get(), &code, sizeof code, &read, &at) && GetLastError() != ERROR_HANDLE_EOF) {
     DEBLOG(u"[Filecache.CheckCacheFile()] : Load m_VerifyCacheCode Fail. Error : %d !!\n", GetLastError());
     return false;
   }
@@ -399,7 +387,7 @@ bool FileCache::CheckCacheFile() {
 bool FileCache::WriteVerifyCacheCode() {
   DWORD written = 0;
   OVERLAPPED at = At(0);
-  if (!WriteFile(m_DataFile, &m_VerifyCacheCode, sizeof m_VerifyCacheCode, &written, &at)) {
+  if (!WriteFile(m_DataFile.Get(), &m_VerifyCacheCode, sizeof m_VerifyCacheCode, &written, &at)) {
     DEBLOG(u"[Error] WriteVerifyCacheCode Fail. Error : %d !!", GetLastError());
     return false;
   }
@@ -414,7 +402,7 @@ bool FileCache::WriteVerifyCacheCode() {
 bool FileCache::LoadOneFile(DWORD slot, DWORD slotSize, BYTE* block, DWORD n) {
   DWORD read = 0;
   OVERLAPPED at = At(SlotOffset(slot, slotSize));
-  if (!ReadFile(m_DataFile, block, n, &read, &at)) {
+  if (!ReadFile(m_DataFile.Get(), block, n, &read, &at)) {
     DEBLOG(u"[Error] LoadOneFile, error code : %d\n", GetLastError());
     return false;
   }
@@ -428,7 +416,7 @@ bool FileCache::LoadOneFile(DWORD slot, DWORD slotSize, BYTE* block, DWORD n) {
 bool FileCache::WriteOneFile(DWORD slot, DWORD slotSize, const BYTE* data, DWORD n) {
   DWORD written = 0;
   OVERLAPPED at = At(SlotOffset(slot, slotSize));
-  if (!WriteFile(m_DataFile, data, n, &written, &at)) {
+  if (!WriteFile(m_DataFile.Get(), data, n, &written, &at)) {
     DEBLOG(u"[Error] WriteOneFile index %d. size : (%d/%d) Fail. Error : %d !!", slot, n, written, GetLastError());
     return false;
   }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "engine/FileCacheTable.h"
+#include "foundation/ScopedKernelHandle.h"
+#include "foundation/ScopedMappedView.h"
 #include "platform/types.h"
 
 class FileCacheManager;
@@ -86,15 +88,15 @@ class FileCache {
 
   WCHAR m_TablePath[MAX_PATH];
   DWORD m_SlotSize;
-  HANDLE m_DataFile;
+  ScopedFileHandle m_DataFile;
   DWORD m_VerifyCacheCode;
-  HANDLE m_TableFile;
-  HANDLE m_Mapping;
-  void* m_View;
+  ScopedFileHandle m_TableFile;
+  ScopedKernelHandle m_Mapping;
+  ScopedMappedView m_View;
   DWORD m_MappedSize;
   int m_Initialised;
-  HANDLE m_Marker;  // open and share-locked while this user runs
-  HANDLE m_WriterMutex;
-  HANDLE m_TableMutex;
+  ScopedFileHandle m_Marker;  // open and share-locked while this user runs
+  ScopedKernelHandle m_WriterMutex;
+  ScopedKernelHandle m_TableMutex;
   FileCacheManager* m_Manager;
 };

@@ -4,15 +4,15 @@
 
 #include "DebLog/DebLog.h"
 #include "engine/DecodeBuffer.h"
-#include "engine/ImageProvider.h"
+#include "engine/DecodeTaskHost.h"
 
 FullImageDecodeTask::~FullImageDecodeTask() { CancelTask(); }
 
 int FullImageDecodeTask::InitTask(DWORD index) {
-  ImageProvider& owner = *m_Owner;
+  DecodeTaskHost& owner = *m_Owner;
   CancelTask();
   m_Index = index;
-  m_Buffer = owner.m_FullBuffer;
+  m_Buffer = owner.FullBuffer();
   m_Buffer->BeginFill(index);
 
   // Every item, a video too, goes to the image decode task: the type does not matter.

@@ -8,7 +8,7 @@
 #include "platform/types.h"
 
 struct DecodeBuffer;
-class ImageProvider;
+class DecodeTaskHost;
 
 class FullImageDecodeTask {
  public:
@@ -19,7 +19,7 @@ class FullImageDecodeTask {
     kFailed = 3,
   };
 
-  explicit FullImageDecodeTask(ImageProvider* owner) : m_Owner(owner) {}
+  explicit FullImageDecodeTask(DecodeTaskHost* owner) : m_Owner(owner) {}
   ~FullImageDecodeTask();
   FullImageDecodeTask(const FullImageDecodeTask&) = delete;
   FullImageDecodeTask& operator=(const FullImageDecodeTask&) = delete;
@@ -36,8 +36,15 @@ class FullImageDecodeTask {
   void RunToEnd();
 
   bool IsIdle() const { return m_State == kIdle; }
+  // The item of the current or last decode (0 when idle), and the state of the task.
+  DWORD Index() const { return m_Index; }
+  DWORD State() const { return m_State; }
+  // The size to show the whole picture at, once done; 1 × 1 when idle.
+  DWORD DisplayWidth() const { return m_DisplayWidth; }
+  DWORD DisplayHeight() const { return m_DisplayHeight; }
 
-  ImageProvider* m_Owner;
+ private:
+  DecodeTaskHost* m_Owner;
   DWORD m_Index = 0;
   DecodeBuffer* m_Buffer = nullptr;  // the full-image buffer while set up
   QTask_ImageDecode m_Task;

@@ -161,6 +161,14 @@ MediaType ImageProvider::ReadItemPath(DWORD index, WCHAR (&path)[MAX_PATH]) cons
   return type;
 }
 
+DecodeWindow ImageProvider::WindowAround(DWORD current) const {
+  return DecodeWindow::Around(current, m_SensitiveBufferCount, m_ItemCount);
+}
+
+bool ImageProvider::ReadItemCacheInfo(DWORD index, WCHAR (&path)[MAX_PATH], DWORD* width, DWORD* height) {
+  return m_ItemSource->GetItemCacheInfo(static_cast<LONG>(index), path, width, height);
+}
+
 bool ImageProvider::FindNextItemToDecode(LONG current, LONG lo, LONG hi, DWORD* index, BYTE* inWindow) {
   const LONG count = static_cast<LONG>(m_ItemCount);
   auto needsPicture = [this](LONG i) {
@@ -209,7 +217,7 @@ BOOL ImageProvider::Step() {
   while (!IsStopRequested()) {
     const DWORD current = m_CurrentItem.load();
     if (m_MainDoneIndex.load() != static_cast<LONG>(current)) {
-      if (m_MainTask.m_ActiveTask) {
+      if (m_MainTask.HasActiveTask()) {
         m_MainTask.RunFor(GetTickCount() + kMainSliceMs);
       } else if (!m_MainTask.InitTask(MainDecodeTask::kChooseItem, m_Cacher) && m_CurrentItem.load() == current) {
         // A current item moved meanwhile by the UI thread is not marked done.
@@ -236,9 +244,9 @@ void ImageProvider::StepFullImageTask() {
   const DWORD current = m_CurrentItem.load();
   if (m_FullDoneIndex.load() == static_cast<LONG>(current)) return;
   const bool ready = NeighbourhoodReady(current);
-  const bool onCurrent = !m_FullTask.IsIdle() && m_FullTask.m_Index == current;
+  const bool onCurrent = !m_FullTask.IsIdle() && m_FullTask.Index() == current;
   if (ready && onCurrent) {
-    if (m_FullTask.m_State == FullImageDecodeTask::kDone || m_FullTask.m_State == FullImageDecodeTask::kFailed) {
+    if (m_FullTask.State() == FullImageDecodeTask::kDone || m_FullTask.State() == FullImageDecodeTask::kFailed) {
       m_FullDoneIndex = static_cast<LONG>(current);
       DEBLOG(u"Finish full image decode task for current. %d", static_cast<LONG>(current));
     } else {
@@ -246,7 +254,7 @@ void ImageProvider::StepFullImageTask() {
     }
   } else if (ready) {
     m_FullTask.InitTask(current);
-  } else if (!m_FullTask.IsIdle() && m_FullTask.m_Index != current) {
+  } else if (!m_FullTask.IsIdle() && m_FullTask.Index() != current) {
     DEBLOG(u"Current index not match. Cancel FullImageDecodeTask.");
     m_FullTask.CancelTask();
   }

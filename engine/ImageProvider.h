@@ -19,6 +19,7 @@
 #include <atomic>
 
 #include "engine/BufferSource.h"
+#include "engine/DecodeTaskHost.h"
 #include "engine/FullImageDecodeTask.h"
 #include "engine/ItemSlot.h"
 #include "engine/MainDecodeTask.h"
@@ -32,7 +33,7 @@ class DecodeFinishedListener;
 class IAlbumItemSource;
 class ShareImageCacher;
 
-class ImageProvider : public AcThread {
+class ImageProvider : public AcThread, private DecodeTaskHost {
  public:
   static constexpr DWORD kMaxItems = 99;
   // Fewer pool buffers than this and the scheduler shuts itself down.
@@ -58,7 +59,7 @@ class ImageProvider : public AcThread {
   void Deactivate();
   // True when the item's decode failed.
   bool IsImageCorrupt(DWORD index);
-  bool FindNextItemToDecode(LONG current, LONG lo, LONG hi, DWORD* index, BYTE* inWindow);
+  bool FindNextItemToDecode(LONG current, LONG lo, LONG hi, DWORD* index, BYTE* inWindow) override;
 
   // The item's texture from its decode buffer as an in-memory BMP, without waiting.
   bool GetImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, DWORD* sourceWidth, DWORD* sourceHeight);
@@ -79,8 +80,8 @@ class ImageProvider : public AcThread {
   // made odd, so that the window centres on the current item.
   static DWORD WindowSizeFor(DWORD buffers);
 
-  DWORD ItemCount() const { return m_ItemCount; }
-  DWORD CurrentItem() const { return m_CurrentItem.load(); }
+  DWORD ItemCount() const override { return m_ItemCount; }
+  DWORD CurrentItem() const override { return m_CurrentItem.load(); }
   DWORD SensitiveBufferCount() const { return m_SensitiveBufferCount; }
 
  protected:
@@ -88,15 +89,21 @@ class ImageProvider : public AcThread {
   BOOL Step() override;
 
  private:
-  friend class MainDecodeTask;
-  friend class FullImageDecodeTask;
-
   // The current item clamped to the list, both done markers cleared; false, with item
   // 0, for an empty list.
   bool MoveCurrentItem(DWORD index);
+  // What the two tasks use of the scheduler.
+  DecodeWindow WindowAround(DWORD current) const override;
+  ItemSlot& Slot(DWORD index) override { return m_Slots[index]; }
+  DecodeBuffer* AcquireBuffer() override { return m_BufferSource.Acquire(); }
+  DecodeBuffer* TempBuffer() const override { return m_TempBuffer; }
+  DecodeBuffer* FullBuffer() const override { return m_FullBuffer; }
   // The item's path from the item source into `path` (empty, with a log line, when the
   // source has none) and its type.
-  MediaType ReadItemPath(DWORD index, WCHAR (&path)[MAX_PATH]) const;
+  MediaType ReadItemPath(DWORD index, WCHAR (&path)[MAX_PATH]) const override;
+  bool ReadItemCacheInfo(DWORD index, WCHAR (&path)[MAX_PATH], DWORD* width, DWORD* height) override;
+  CZAVVideoThumnail* Thumbnailer() const override { return m_Thumbnailer; }
+  DecodeFinishedListener* Listener() const override { return m_Listener; }
   // The full-image task's share of one pass of Step.
   void StepFullImageTask();
   // Items max(c - 2, 0) to min(c + 2, n - 1) all hold finished pictures.

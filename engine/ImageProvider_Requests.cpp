@@ -138,13 +138,13 @@ bool ImageProvider::GetFullImageBitmap(DWORD index, BYTE** bmp, DWORD* bmpSize, 
   Pause(TRUE);
   const DWORD t1 = GetTickCount();
 
-  if (m_FullTask.IsIdle() || m_FullTask.m_Index != index) m_FullTask.InitTask(index);
+  if (m_FullTask.IsIdle() || m_FullTask.Index() != index) m_FullTask.InitTask(index);
   m_FullTask.RunToEnd();
-  const bool done = m_FullTask.m_State == FullImageDecodeTask::kDone;
+  const bool done = m_FullTask.State() == FullImageDecodeTask::kDone;
   bool made = false;
   if (done) {
-    *displayWidth = m_FullTask.m_DisplayWidth;
-    *displayHeight = m_FullTask.m_DisplayHeight;
+    *displayWidth = m_FullTask.DisplayWidth();
+    *displayHeight = m_FullTask.DisplayHeight();
     made = BitmapOfBuffer(*m_FullBuffer, bmp, bmpSize, sourceWidth, sourceHeight);
   }
 
@@ -168,11 +168,11 @@ void ImageProvider::PreDecode() {
 void ImageProvider::CancelTasksDueToItemRemove(LONG index) {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"CancelTasksDueToItemRemove");
-  if (m_MainTask.m_ActiveTask && static_cast<LONG>(m_MainTask.m_Index) >= index) {
+  if (m_MainTask.HasActiveTask() && static_cast<LONG>(m_MainTask.Index()) >= index) {
     DEBLOG(u"Cancel main decode task.");
     m_MainTask.CancelTask();
   }
-  if (!m_FullTask.IsIdle() && static_cast<LONG>(m_FullTask.m_Index) >= index) {
+  if (!m_FullTask.IsIdle() && static_cast<LONG>(m_FullTask.Index()) >= index) {
     DEBLOG(u"Cancel full image decode task.");
     m_FullTask.CancelTask();
   }

@@ -7,7 +7,7 @@
 #include "engine/DecodeFinishedListener.h"
 #include "engine/DecodeWindow.h"
 #include "engine/IAlbumItemSource.h"
-#include "engine/ImageProvider.h"
+#include "engine/DecodeTaskHost.h"
 #include "engine/ItemSlot.h"
 #include "platform/clock.h"
 
@@ -26,13 +26,13 @@ void CopyPath(WCHAR (&to)[MAX_PATH], const WCHAR (&from)[MAX_PATH]) {
 MainDecodeTask::~MainDecodeTask() { CancelTask(); }
 
 bool MainDecodeTask::InitTask(DWORD index, ShareImageCacher* cacher) {
-  ImageProvider& owner = *m_Owner;
+  DecodeTaskHost& owner = *m_Owner;
   m_StartTick = GetTickCount();
   DEBLOG(u"InitTask %d", static_cast<LONG>(index));
   CancelTask();
 
-  const DWORD current = owner.m_CurrentItem.load();
-  const DecodeWindow window = DecodeWindow::Around(current, owner.m_SensitiveBufferCount, owner.m_ItemCount);
+  const DWORD current = owner.CurrentItem();
+  const DecodeWindow window = owner.WindowAround(current);
   DEBLOG(u"Range %d %d %d", window.lo, static_cast<LONG>(current), window.hi);
 
   if (index == kChooseItem) {
@@ -46,7 +46,7 @@ bool MainDecodeTask::InitTask(DWORD index, ShareImageCacher* cacher) {
     m_Index = index;
   }
 
-  m_Slot = &owner.m_Slots[m_Index];
+  m_Slot = &owner.Slot(m_Index);
   DecodeBuffer* buffer = m_Slot->Buffer();
   if (!buffer) buffer = TakeBuffer(window);
   // Marked before the slot names it: a buffer taken from the pool may still carry a
@@ -61,26 +61,27 @@ bool MainDecodeTask::InitTask(DWORD index, ShareImageCacher* cacher) {
 }
 
 DecodeBuffer* MainDecodeTask::TakeBuffer(const DecodeWindow& window) {
-  ImageProvider& owner = *m_Owner;
-  DecodeBuffer* buffer = owner.m_BufferSource.Acquire();
+  DecodeTaskHost& owner = *m_Owner;
+  DecodeBuffer* buffer = owner.AcquireBuffer();
   if (!buffer) {
     EvictFarthestOutside(window);
-    buffer = owner.m_BufferSource.Acquire();
+    buffer = owner.AcquireBuffer();
   }
   if (!buffer) {
-    buffer = owner.m_TempBuffer;
+    buffer = owner.TempBuffer();
     DEBLOG(u"Use temp buffer.");
   }
   return buffer;
 }
 
 void MainDecodeTask::EvictFarthestOutside(const DecodeWindow& window) {
-  ImageProvider& owner = *m_Owner;
-  const LONG count = static_cast<LONG>(owner.m_ItemCount);
-  for (LONG d = window.OutsideReach(owner.m_ItemCount); d >= 1; --d) {
+  DecodeTaskHost& owner = *m_Owner;
+  const DWORD itemCount = owner.ItemCount();
+  const LONG count = static_cast<LONG>(itemCount);
+  for (LONG d = window.OutsideReach(itemCount); d >= 1; --d) {
     for (LONG item : {window.hi + d, window.lo - d}) {
       if (item < 0 || item >= count) continue;
-      ItemSlot& holder = owner.m_Slots[item];
+      ItemSlot& holder = owner.Slot(static_cast<DWORD>(item));
       if (holder.Buffer()) {
         holder.GiveBackBuffer();  // its state stays: the picture survives in the image cache
         return;
@@ -90,19 +91,19 @@ void MainDecodeTask::EvictFarthestOutside(const DecodeWindow& window) {
 }
 
 void MainDecodeTask::SetUpTask(DecodeBuffer* buffer, MediaType type, ShareImageCacher* cacher) {
-  ImageProvider& owner = *m_Owner;
+  DecodeTaskHost& owner = *m_Owner;
   WCHAR preRendered[MAX_PATH] = {};
   DWORD listedWidth = 0;
   DWORD listedHeight = 0;
   const bool usePreRendered =
       m_Index < kPreRenderedItems &&
-      owner.m_ItemSource->GetItemCacheInfo(static_cast<LONG>(m_Index), preRendered, &listedWidth, &listedHeight);
+      owner.ReadItemCacheInfo(m_Index, preRendered, &listedWidth, &listedHeight);
 
   QTask* task = nullptr;
   if (!usePreRendered && type == kMediaVideo) {
     m_VideoTask.Reset();
     m_VideoTask.m_Cacher = cacher;
-    m_VideoTask.m_Thumbnailer = owner.m_Thumbnailer;
+    m_VideoTask.m_Thumbnailer = owner.Thumbnailer();
     m_VideoTask.m_State = 0;
     task = &m_VideoTask;
   } else {
@@ -126,8 +127,8 @@ void MainDecodeTask::SetUpTask(DecodeBuffer* buffer, MediaType type, ShareImageC
 }
 
 int MainDecodeTask::FinishTask() {
-  ImageProvider& owner = *m_Owner;
-  ItemSlot* slot = &owner.m_Slots[m_Index];
+  DecodeTaskHost& owner = *m_Owner;
+  ItemSlot* slot = &owner.Slot(m_Index);
   if (slot != m_Slot) DEBLOG(u"Fetal! Item not match.");
 
   const bool succeeded = m_ActiveTask && m_ActiveTask->m_Result == QTask::kResultDone;
@@ -149,14 +150,16 @@ int MainDecodeTask::FinishTask() {
     DEBLOG(u"Decode NG");
   }
 
-  if (slot->Buffer() == owner.m_TempBuffer && owner.m_TempBuffer) {
+  DecodeBuffer* const tempBuffer = owner.TempBuffer();
+  if (slot->Buffer() == tempBuffer && tempBuffer) {
     slot->SetBuffer(nullptr);  // the temp buffer stays taken for the next use
     DEBLOG(u"Give back temp buffer.");
   }
   if (!succeeded) slot->GiveBackBuffer();
   if (DecodeBuffer* buffer = slot->Buffer()) buffer->FinishFill(m_Index);
 
-  if (m_InWindow && owner.m_Listener) owner.m_Listener->OnDecodeFinished(m_Index, slot->Buffer() ? 1 : 0);
+  DecodeFinishedListener* const listener = owner.Listener();
+  if (m_InWindow && listener) listener->OnDecodeFinished(m_Index, slot->Buffer() ? 1 : 0);
 
   m_Slot = nullptr;
   CancelTask();
@@ -183,10 +186,10 @@ void MainDecodeTask::CancelTask() {
     m_Slot->SetState(ItemSlot::kNotDecoded);
     if (DecodeBuffer* buffer = m_Slot->Buffer()) {
       // An interrupted fill keeps its in-progress codes, which never read as valid.
-      if (buffer == m_Owner->m_TempBuffer) {
+      if (buffer == m_Owner->TempBuffer()) {
         m_Slot->SetBuffer(nullptr);
         DEBLOG(u"Give back temp buffer.");
-      } else if (buffer == m_Owner->m_FullBuffer) {
+      } else if (buffer == m_Owner->FullBuffer()) {
         m_Slot->SetBuffer(nullptr);
         DEBLOG(u"Give back full image buffer.");
       } else {

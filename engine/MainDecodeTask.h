@@ -10,7 +10,7 @@
 #include "platform/types.h"
 
 struct DecodeBuffer;
-class ImageProvider;
+class DecodeTaskHost;
 class ShareImageCacher;
 struct DecodeWindow;
 struct ItemSlot;
@@ -20,7 +20,7 @@ class MainDecodeTask {
   // The index that asks InitTask to choose the item itself.
   static constexpr DWORD kChooseItem = 0xFFFFFFFF;
 
-  explicit MainDecodeTask(ImageProvider* owner) : m_Owner(owner) {}
+  explicit MainDecodeTask(DecodeTaskHost* owner) : m_Owner(owner) {}
   ~MainDecodeTask();
   MainDecodeTask(const MainDecodeTask&) = delete;
   MainDecodeTask& operator=(const MainDecodeTask&) = delete;
@@ -40,7 +40,12 @@ class MainDecodeTask {
   // Abandons the decode: its slot returns to not decoded and gives its buffer back.
   void CancelTask();
 
-  ImageProvider* m_Owner;
+  // Whether a decode is set up, and of which item.
+  bool HasActiveTask() const { return m_ActiveTask != nullptr; }
+  DWORD Index() const { return m_Index; }
+
+ private:
+  DecodeTaskHost* m_Owner;
   QTask_ImageDecode m_ImageTask;
   QTask_VideoDecode m_VideoTask;
   QTask* m_ActiveTask = nullptr;  // one of the two tasks above, or null
@@ -50,7 +55,6 @@ class MainDecodeTask {
   DWORD m_StartTick = 0;
   DWORD m_EndTick = 0;
 
- private:
   // A buffer for m_Slot, not yet given to it: free, evicted from outside the window,
   // or the temp buffer.
   DecodeBuffer* TakeBuffer(const DecodeWindow& window);

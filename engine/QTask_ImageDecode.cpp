@@ -38,10 +38,7 @@ void QTask_ImageDecode::Reset() {
   QTask::Reset();
 }
 
-void QTask_ImageDecode::CloseFile() {
-  if (m_File != INVALID_HANDLE_VALUE) CloseHandle(m_File);
-  m_File = INVALID_HANDLE_VALUE;
-}
+void QTask_ImageDecode::CloseFile() { m_File.Reset(); }
 
 void QTask_ImageDecode::DropFileData() {
   m_FileData.Free();
@@ -113,9 +110,9 @@ int QTask_ImageDecode::DetectFormat() {
 
 int QTask_ImageDecode::OpenSourceFile() {
   if (PreRendered()) DEBLOG(u"Load from cache file. %s", m_PreRenderedPath);
-  m_File = CreateFileW(SourcePath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_File == INVALID_HANDLE_VALUE) {
+  m_File.Reset(CreateFileW(SourcePath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_File.IsValid()) {
     const DWORD error = GetLastError();  // before a log line can change it
     CODEC_LOG_PATH(m_Path, kSourceName);
     CODEC_LOG_VALUE(error, kSourceName);
@@ -126,7 +123,7 @@ int QTask_ImageDecode::OpenSourceFile() {
 }
 
 int QTask_ImageDecode::ReadLastWriteTime() {
-  if (!GetFileTime(m_File, nullptr, nullptr, &m_LastWriteTime)) {
+  if (!GetFileTime(m_File.Get(), nullptr, nullptr, &m_LastWriteTime)) {
     CODEC_LOG(kSourceName);
     return End(kResultFailed);
   }
@@ -145,7 +142,7 @@ int QTask_ImageDecode::OpenCachedJpeg() {
 }
 
 int QTask_ImageDecode::AllocateFileData() {
-  m_FileSize = GetFileSize(m_File, nullptr);
+  m_FileSize = GetFileSize(m_File.Get(), nullptr);
   if (m_FileSize == INVALID_FILE_SIZE) {
     CODEC_LOG(kSourceName);
     return End(kResultFailed);
@@ -164,7 +161,7 @@ int QTask_ImageDecode::ReadFileChunk() {
   const DWORD rest = m_FileSize - m_ReadBytes;
   const DWORD wanted = m_Synchronous ? rest : std::min(kReadChunk, rest);
   DWORD got = 0;
-  if (!ReadFile(m_File, m_FileData.data + m_ReadBytes, wanted, &got, nullptr) || got < wanted) {
+  if (!ReadFile(m_File.Get(), m_FileData.data + m_ReadBytes, wanted, &got, nullptr) || got < wanted) {
     CODEC_LOG(kSourceName);  // decoded from the file instead
     DropFileData();
     m_State = kStateCloseFile;

@@ -25,6 +25,7 @@
 #include "engine/TextureClasses.h"
 #include "engine/caps/Buffer.h"
 #include "engine/caps/Session.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/types.h"
 
 class QTask_ImageDecode : public QTask {
@@ -66,7 +67,7 @@ class QTask_ImageDecode : public QTask {
   BYTE m_FullImage = 0;
   DWORD m_State = kStateFormat;
   DWORD m_Format = 0;
-  HANDLE m_File = INVALID_HANDLE_VALUE;
+  ScopedFileHandle m_File;
   DWORD m_FileSize = 0;
   CodecBuffer m_FileData = {};
   DWORD m_ReadBytes = 0;

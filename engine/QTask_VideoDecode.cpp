@@ -3,6 +3,7 @@
 #include "DebLog/DebLog.h"
 #include "engine/ZAVVideoThumnail.h"
 #include "engine/caps/ErrorLocation.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 
@@ -32,10 +33,7 @@ void QTask_VideoDecode::Reset() {
   ReleaseCapsTask(&m_Task);
   m_Session.Close();
   m_BitmapInfo = BITMAP{};
-  if (m_Bitmap) {
-    DeleteObject(m_Bitmap);
-    m_Bitmap = nullptr;
-  }
+  m_Bitmap.Reset();
   m_SourceBuffer = CapsBuffer{};
   m_SourceImage = CapsRawImage{};
   m_TargetImage = CapsRawImage{};
@@ -67,16 +65,16 @@ int QTask_VideoDecode::Fail() {
 }
 
 int QTask_VideoDecode::OpenSourceFile() {
-  HANDLE file = CreateFileW(m_Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  ScopedFileHandle file(
+      CreateFileW(m_Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) {
     const DWORD error = GetLastError();  // before a log line can change it
     CODEC_LOG_PATH(m_Path, kSourceName);
     CODEC_LOG_VALUE(error, kSourceName);
     return Fail();
   }
-  const BOOL haveTime = GetFileTime(file, nullptr, nullptr, &m_LastWriteTime);
-  CloseHandle(file);
+  const BOOL haveTime = GetFileTime(file.Get(), nullptr, nullptr, &m_LastWriteTime);
+  file.Reset();
   if (!haveTime) {
     CODEC_LOG(kSourceName);
     return Fail();
@@ -102,16 +100,16 @@ int QTask_VideoDecode::GrabThumbnail() {
   }
   DWORD width = kThumbnailSide;
   DWORD height = kThumbnailSide;
-  if (!m_Thumbnailer->GrabThumbnail(m_Path, &m_Bitmap, &width, &height)) {
+  if (!m_Thumbnailer->GrabThumbnail(m_Path, ScopedBitmap::Receiver(m_Bitmap).Get(), &width, &height)) {
     CODEC_LOG(kSourceName);
     return Fail();
   }
-  if (!m_Bitmap) {
+  if (!m_Bitmap.IsValid()) {
     DEBLOG(u"CZAVVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
     return Fail();
   }
   m_BitmapInfo = BITMAP{};
-  if (!GetObjectW(m_Bitmap, sizeof m_BitmapInfo, &m_BitmapInfo)) {
+  if (!GetObjectW(m_Bitmap.Get(), sizeof m_BitmapInfo, &m_BitmapInfo)) {
     const DWORD error = GetLastError();
     CODEC_LOG_VALUE(error, kSourceName);
     return Fail();

@@ -7,6 +7,7 @@
 #include "caps/caps.h"
 #include "engine/QTask.h"
 #include "engine/caps/Session.h"
+#include "foundation/ScopedBitmap.h"
 #include "platform/gdi.h"
 
 class CZAVVideoThumnail;
@@ -29,7 +30,7 @@ class QTask_VideoDecode : public QTask {
 
   CZAVVideoThumnail* m_Thumbnailer = nullptr;  // not owned; set for each decode
   DWORD m_State = 0;
-  HBITMAP m_Bitmap = nullptr;  // owned
+  ScopedBitmap m_Bitmap;
   BITMAP m_BitmapInfo = {};
   CapsBuffer m_SourceBuffer = {};  // the bitmap's pixels, not owned
   CapsRawImage m_SourceImage = {};

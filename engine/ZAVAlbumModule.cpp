@@ -26,7 +26,7 @@ CZAVAlbumModule::CZAVAlbumModule() {
   InitializeCriticalSection(&m_ListLock);
   m_MediaItems = new (std::nothrow) MediaItemArray;
   // The mutex is created only once its holder exists.
-  m_ListMutex = new (std::nothrow) KernelHandle(CreateMutexW(nullptr, FALSE, u"VISTOREL_MUTEX"));
+  m_ListMutex = new (std::nothrow) ScopedKernelHandle(CreateMutexW(nullptr, FALSE, u"VISTOREL_MUTEX"));
   RegistrySetDWORD(HKEY_LOCAL_MACHINE, kAlbumKey, kAlbumOnValue, 1);
 }
 

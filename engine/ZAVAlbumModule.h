@@ -6,10 +6,10 @@
 
 #include "engine/BitmapFile.h"
 #include "engine/IAlbumItemSource.h"
-#include "engine/KernelHandle.h"
 #include "engine/MediaItemArray.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/ZAVVideoThumnail.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/critical_section.h"
 #include "platform/types.h"
 
@@ -51,10 +51,22 @@ class CZAVAlbumModule : public IAlbumItemSource {
     return AlbumBitmapFile(width, height, pixels).HandOut(bitmapFile, bitmapSize);
   }
 
-  MediaItemArray* m_MediaItems = nullptr;  // null when its allocation failed
-  KernelHandle* m_ListMutex = nullptr;     // "VISTOREL_MUTEX"; null when its allocation failed
-  CRITICAL_SECTION m_ListLock;             // held for a whole list load
-  DWORD m_HasPhoto = 1;                    // whether the last list read holds an image item
+  // The media list; null when its allocation failed. The album facade edits it to
+  // remove an item.
+  MediaItemArray* MediaItems() { return m_MediaItems; }
+  // 1 when the last list read holds an image item (or no list was read yet).
+  DWORD HasPhoto() const { return m_HasPhoto; }
+  CZAVVideoThumnail& VideoThumbnail() { return m_VideoThumbnail; }
+  ShareImageCacher& ImageCacher() { return m_ImageCacher; }
+  // The source size of the last picture built by path.
+  DWORD SourceWidth() const { return m_SourceWidth; }
+  DWORD SourceHeight() const { return m_SourceHeight; }
+
+ private:
+  MediaItemArray* m_MediaItems = nullptr;     // null when its allocation failed
+  ScopedKernelHandle* m_ListMutex = nullptr;  // "VISTOREL_MUTEX"; null when its allocation failed
+  CRITICAL_SECTION m_ListLock;                // held for a whole list load
+  DWORD m_HasPhoto = 1;                       // whether the last list read holds an image item
   CZAVVideoThumnail m_VideoThumbnail;
   DWORD m_SourceWidth = 0;  // source size of the last picture built by path
   DWORD m_SourceHeight = 0;

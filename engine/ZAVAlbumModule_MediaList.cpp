@@ -2,9 +2,9 @@
 #include "engine/ZAVAlbumModule.h"
 
 #include "DebLog/DebLog.h"
-#include "DebLog/ScopedCriticalSection.h"
 #include "engine/AnimatedGif.h"
 #include "foundation/BufferedFile.h"
+#include "foundation/ScopedCriticalSection.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/wide.h"

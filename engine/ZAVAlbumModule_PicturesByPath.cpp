@@ -11,6 +11,7 @@
 #include "engine/caps/ErrorLocation.h"
 #include "engine/caps/Session.h"
 #include "foundation/BufferedFile.h"
+#include "foundation/ScopedBitmap.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -57,14 +58,6 @@ bool ExifThumbnailAllowed() {
 struct LocalCacheInfo {
   ImageCacheInfo info = {};
   ~LocalCacheInfo() { info.Reset(); }
-};
-
-// A thumbnail bitmap deleted on every path.
-struct OwnedBitmap {
-  HBITMAP handle = nullptr;
-  ~OwnedBitmap() {
-    if (handle) DeleteObject(handle);
-  }
 };
 
 CapsRawImage RenderTarget(CodecBuffer& pixels, DWORD width, DWORD height) {
@@ -219,7 +212,7 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   const FILETIME lastWrite = LastWriteTimeOf(path);
   // Declared before the session, which reads their bytes in place and closes first.
   LocalCacheInfo cache;
-  OwnedBitmap bitmap;
+  ScopedBitmap bitmap;  // deleted on every path
   BITMAP bitmapInfo = {};
   CapsBuffer bitmapBits = {};
   CapsRawImage bitmapImage = {};
@@ -235,15 +228,15 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   } else {
     DWORD width = kVideoThumbnailSide;
     DWORD height = kVideoThumbnailSide;
-    if (!m_VideoThumbnail.GrabThumbnail(path, &bitmap.handle, &width, &height)) {
+    if (!m_VideoThumbnail.GrabThumbnail(path, ScopedBitmap::Receiver(bitmap).Get(), &width, &height)) {
       CODEC_LOG_PATH(path, kSourceName);
       return false;
     }
-    if (!bitmap.handle) {
+    if (!bitmap.IsValid()) {
       DEBLOG(u"CZAVVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
       return false;
     }
-    if (!GetObjectW(bitmap.handle, sizeof bitmapInfo, &bitmapInfo)) {
+    if (!GetObjectW(bitmap.Get(), sizeof bitmapInfo, &bitmapInfo)) {
       const DWORD error = GetLastError();  // before the log site can change it
       CODEC_LOG_VALUE(error, kSourceName);
       return false;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "DebLog/DebLog.h"
-#include "DebLog/ScopedCriticalSection.h"
+#include "foundation/ScopedCriticalSection.h"
 #include "platform/com.h"
 #include "platform/video_thumbnailer.h"
 

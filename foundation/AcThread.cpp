@@ -19,8 +19,8 @@ AcThread::AcThread(LPCWSTR name, int priority, DWORD waitLimitMs)
   std::size_t length = 0;
   for (; name && name[length] && length < std::size(m_Name) - 1; ++length) m_Name[length] = name[length];
   m_Name[length] = 0;
-  m_ResumeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_PausedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_ResumeEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_PausedEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 AcThread::~AcThread() {
@@ -38,8 +38,6 @@ AcThread::~AcThread() {
     CloseHandle(thread);
     m_Thread = nullptr;
   }
-  CloseHandle(m_PausedEvent);
-  CloseHandle(m_ResumeEvent);
 }
 
 void AcThread::Start() {
@@ -53,7 +51,7 @@ void AcThread::Start() {
   m_PauseRequest = FALSE;
   // The previous worker set the paused event as it stopped; left set, it would let
   // a waiting Pause return while the new worker is inside a step.
-  ResetEvent(m_PausedEvent);
+  ResetEvent(m_PausedEvent.Get());
 
   // Created suspended, so that the handle, the id and the running state are in
   // place before the worker's first step: its own Pause and Stop find them, and a
@@ -105,7 +103,7 @@ BOOL AcThread::Pause(BOOL wait) {
   if (!m_Thread.load()) return 0;
   const DWORD state = m_State;
   if (state == AcThreadStopped) {
-    ResetEvent(m_ResumeEvent);
+    ResetEvent(m_ResumeEvent.Get());
     m_PauseRequest = kPauseAsked;
     return 1;
   }
@@ -114,7 +112,7 @@ BOOL AcThread::Pause(BOOL wait) {
     DEBLOG(u"AcThread: pause before resumed");
   }
   DEBLOG(u"<<< AcThread::Pause(%d) : Thread = %s", wait, m_Name);
-  ResetEvent(m_ResumeEvent);
+  ResetEvent(m_ResumeEvent.Get());
   const bool onWorker = IsCallerTheWorker();
   if (onWorker) {
     // Never over another thread's request: the run loop may withdraw the worker's own.
@@ -125,7 +123,7 @@ BOOL AcThread::Pause(BOOL wait) {
   }
   if (wait && !onWorker) {
     RaisePriorityToCaller(u"AcThread::Pause(%d) : Thread priority upgrade from %d to %d", wait);
-    DWORD result = WaitForSingleObject(m_PausedEvent, m_WaitLimitMs);
+    DWORD result = WaitForSingleObject(m_PausedEvent.Get(), m_WaitLimitMs);
     SetPriority(m_Priority);
     if (result == WAIT_TIMEOUT) {
       DEBLOG(u"AcThread: Pause thread end time out!");
@@ -142,7 +140,7 @@ BOOL AcThread::Resume() {
   DEBLOG(u"AcThread::Resume() : Thread = %s", m_Name);
   ++m_ResumeCount;  // before the request is cleared, for a worker pausing itself just now
   m_PauseRequest = FALSE;
-  SetEvent(m_ResumeEvent);
+  SetEvent(m_ResumeEvent.Get());
   return 1;
 }
 
@@ -187,10 +185,10 @@ DWORD AcThread::_ThreadRunningFunction() {
     if (m_PauseRequest) {
       DEBLOG(u"AcThread::_ThreadRunningFunction(paused) : Thread = %s", m_Name);
       m_State = AcThreadPaused;
-      SetEvent(m_PausedEvent);
+      SetEvent(m_PausedEvent.Get());
       m_PauseRequest = FALSE;
-      WaitForSingleObject(m_ResumeEvent, INFINITE);
-      ResetEvent(m_PausedEvent);
+      WaitForSingleObject(m_ResumeEvent.Get(), INFINITE);
+      ResetEvent(m_PausedEvent.Get());
       m_State = AcThreadRunning;
       DEBLOG(u"AcThread::_ThreadRunningFunction(resumed) : Thread = %s", m_Name);
     }
@@ -201,7 +199,7 @@ DWORD AcThread::_ThreadRunningFunction() {
     DEBLOG(u"AcThread::_ThreadRunningFunction(stopped) : Thread = %s", m_Name);
     m_State = AcThreadStopped;
     exitCode = 2;
-    SetEvent(m_PausedEvent);  // a waiting Pause returns
+    SetEvent(m_PausedEvent.Get());  // a waiting Pause returns
   }
   if (joinedCom) CoUninitialize();
   m_State = AcThreadStopped;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/types.h"
 
 enum AcThreadState : DWORD {
@@ -77,7 +78,8 @@ class AcThread {
   // Counted up by every Resume before it clears the pause request: a step that paused
   // itself while a Resume came gives way to that Resume (see _ThreadRunningFunction).
   std::atomic<DWORD> m_ResumeCount{0};
-  HANDLE m_ResumeEvent;
-  HANDLE m_PausedEvent;
+  // Closed as the members end, the paused event first.
+  ScopedKernelHandle m_ResumeEvent;
+  ScopedKernelHandle m_PausedEvent;
   const DWORD m_WaitLimitMs;
 };

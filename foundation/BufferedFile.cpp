@@ -14,16 +14,16 @@ constexpr WCHAR kLineFeed = 0x000A;
 }  // namespace
 
 BufferedFile::~BufferedFile() {
-  if (m_hFile) Close();
+  Close();
   CountedFree(m_LineBuffer);
 }
 
 BOOL BufferedFile::Open(LPCWSTR path) {
-  if (m_hFile || !path) return 0;
+  if (m_hFile.IsValid() || !path) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  m_hFile = file;
+  m_hFile.Reset(file);
   return 1;
 }
 
@@ -94,15 +94,14 @@ void BufferedFile::Refill() {
 }
 
 DWORD BufferedFile::Read(void* destination, DWORD bytes) {
-  if (!m_hFile || !destination) return 0;
+  if (!m_hFile.IsValid() || !destination) return 0;
   DWORD bytesRead = 0;
-  if (!ReadFile(m_hFile, destination, bytes, &bytesRead, nullptr)) return 0;
+  if (!ReadFile(m_hFile.Get(), destination, bytes, &bytesRead, nullptr)) return 0;
   return bytesRead;
 }
 
 BOOL BufferedFile::Close() {
-  if (!m_hFile) return 0;
-  CloseHandle(m_hFile);
-  m_hFile = nullptr;
+  if (!m_hFile.IsValid()) return 0;
+  m_hFile.Reset();
   return 1;
 }

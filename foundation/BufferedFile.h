@@ -2,6 +2,7 @@
 // line by line. Users create it as a local object; the destructor closes the file.
 #pragma once
 
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/types.h"
 
 class BufferedFile {
@@ -39,7 +40,7 @@ class BufferedFile {
   BOOL Close();
 
   // The open file's handle, null when none is open.
-  HANDLE GetHandle() const { return m_hFile; }
+  HANDLE GetHandle() const { return m_hFile.Get(); }
 
  private:
   void Refill();
@@ -51,7 +52,7 @@ class BufferedFile {
   DWORD m_UnitsHeld = 0;
   DWORD m_Position = 0;
   BOOL m_EndOfFile = FALSE;
-  HANDLE m_hFile = nullptr;
+  ScopedKernelHandle m_hFile;  // null when no file is open
   bool m_CutAtLimit = false;  // the last line ended at kLineLimit, not at a line feed
   bool m_Continues = false;   // the last line is the rest of a cut one
 };

@@ -6,5 +6,5 @@
 void DecodeFinishedRelay::OnDecodeFinished(DWORD index, int hasBuffer) {
   dravik::CThreadDispatcher* dispatcher = dravik::CThreadDispatcher::GetDispatcherForThread(0);
   const DWORD callId = dispatcher->GetNextID();
-  PostToMainThread(dispatcher, callId, &ZAVVistorel::MainThreadFinishDecode, m_Owner->m_Link, index, hasBuffer);
+  PostToMainThread(dispatcher, callId, &ZAVVistorel::MainThreadFinishDecode, m_Owner->Link(), index, hasBuffer);
 }

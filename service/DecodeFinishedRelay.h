@@ -9,9 +9,13 @@ class ZAVVistorel;
 
 class DecodeFinishedRelay : public DecodeFinishedListener {
  public:
+  explicit DecodeFinishedRelay(ZAVVistorel* owner) : m_Owner(owner) {}
   ~DecodeFinishedRelay() override = default;
+  DecodeFinishedRelay(const DecodeFinishedRelay&) = delete;
+  DecodeFinishedRelay& operator=(const DecodeFinishedRelay&) = delete;
   // Any thread: posts the facade's MainThreadFinishDecode to the UI thread.
   void OnDecodeFinished(DWORD index, int hasBuffer) override;
 
-  ZAVVistorel* m_Owner = nullptr;
+ private:
+  ZAVVistorel* m_Owner;
 };

@@ -1,20 +1,19 @@
 #include "service/RegistryWatcher.h"
 
+#include "foundation/ScopedRegistry.h"
 #include "service/RegistryChangeListener.h"
 
 RegistryWatcher::~RegistryWatcher() { CloseAll(); }
 
 HREGNOTIFY RegistryWatcher::Watch(HKEY, LPCWSTR, LPCWSTR valueName, RegistryChangeListener* listener) {
-  HREGNOTIFY handle = nullptr;
+  ScopedRegistryNotification notification;
   RegistryNotifyCallback(HKEY_LOCAL_MACHINE, kWatchedKey, valueName, NotifyThunk,
-                         reinterpret_cast<std::uintptr_t>(listener), nullptr, &handle);
-  if (!handle) return nullptr;
-  if (!m_Handles.PushBack(handle)) {
-    // A notification the list cannot hold would outlive the watcher: end it now.
-    RegistryCloseNotification(handle);
-    return nullptr;
-  }
-  return handle;
+                         reinterpret_cast<std::uintptr_t>(listener), nullptr,
+                         ScopedRegistryNotification::Receiver(notification).Get());
+  if (!notification.IsValid()) return nullptr;
+  // A notification the list cannot hold would outlive the watcher: it ends here.
+  if (!m_Handles.PushBack(notification.Get())) return nullptr;
+  return notification.Release();
 }
 
 void RegistryWatcher::NotifyThunk(HREGNOTIFY notification, std::uintptr_t userData, const BYTE* data, DWORD size) {

@@ -6,10 +6,10 @@
 ScreenOffSwitch::~ScreenOffSwitch() { EnableAll(); }
 
 void ScreenOffSwitch::Update() {
-  if (active && presentation != 0) {
-    if (enabled) {
+  if (m_Active && m_Presentation != 0) {
+    if (m_Enabled) {
       SwitchScreenOffFeatures(kNotifyId, SO_FEATURE_DISABLE_ALL);
-      enabled = 0;
+      m_Enabled = 0;
       DEBLOG(u"SO_FEATURE_DISABLE_ALL");
     }
     return;
@@ -18,8 +18,8 @@ void ScreenOffSwitch::Update() {
 }
 
 void ScreenOffSwitch::EnableAll() {
-  if (enabled) return;
+  if (m_Enabled) return;
   SwitchScreenOffFeatures(kNotifyId, SO_FEATURE_ENABLE_ALL);
-  enabled = 1;
+  m_Enabled = 1;
   DEBLOG(u"SO_FEATURE_ENABLE_ALL");
 }

@@ -23,8 +23,16 @@ class ScreenOffSwitch {
   // Enables the features when this switch has disabled them.
   void EnableAll();
 
-  BYTE active = 0;
-  DWORD presentation = 0;
+  // Whether the album panel is active; applied by the next Update.
+  void SetActive(BYTE active) { m_Active = active; }
+  // kPresentationRunning while a presentation runs, 0 otherwise; applied by the next
+  // Update.
+  void SetPresentation(DWORD presentation) { m_Presentation = presentation; }
   // Whether the features are enabled, as far as this switch has set them.
-  BYTE enabled = 1;
+  BYTE Enabled() const { return m_Enabled; }
+
+ private:
+  BYTE m_Active = 0;
+  DWORD m_Presentation = 0;
+  BYTE m_Enabled = 1;
 };

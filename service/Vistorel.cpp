@@ -32,10 +32,9 @@ void StartSibling(HWND owner, LPCWSTR program, LPCWSTR parameters) {
 
 }  // namespace
 
-ZAVVistorel::ZAVVistorel() : m_Link(FacadeLink::Create(this)) {
+ZAVVistorel::ZAVVistorel() : m_Link(FacadeLink::Create(this)), m_DecodeFinishedRelay(this) {
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel");
   DEBLOG(u"Platform %d", 1);
-  m_DecodeFinishedRelay.m_Owner = this;
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   m_ScreenLongSide = width >= height ? width : height;
@@ -61,8 +60,8 @@ bool ZAVVistorel::Init(int mode) {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::Init");
   m_Mode = mode;
-  m_ImageProvider.Init(&m_AlbumModule, &m_DecodeFinishedRelay, &m_AlbumModule.m_VideoThumbnail,
-                       &m_AlbumModule.m_ImageCacher);
+  m_ImageProvider.Init(&m_AlbumModule, &m_DecodeFinishedRelay, &m_AlbumModule.VideoThumbnail(),
+                       &m_AlbumModule.ImageCacher());
   m_AlbumModule.LoadMediaList();
   m_ImageProvider.ResetItems();
   m_ImageProvider.PreDecode();
@@ -74,7 +73,7 @@ bool ZAVVistorel::Init(int mode) {
     m_RegistryWatcher.Watch(HKEY_LOCAL_MACHINE, RegistryWatcher::kWatchedKey, u"tx_update", this);
     result = true;
   }
-  m_ScreenOffSwitch.active = 1;
+  m_ScreenOffSwitch.SetActive(1);
   m_ScreenOffSwitch.Update();
   return result;
 }
@@ -119,7 +118,7 @@ void ZAVVistorel::OnParvelActivate() {
   DEBLOG(u"ZAVVistorel::OnParvelActivate");
   m_Active = 1;
   m_ImageProvider.Activate();
-  m_ScreenOffSwitch.active = 1;
+  m_ScreenOffSwitch.SetActive(1);
   m_ScreenOffSwitch.Update();
 }
 
@@ -129,19 +128,19 @@ void ZAVVistorel::OnParvelDeactivate() {
   DEBLOG(u"ZAVVistorel::OnParvelDeactivate");
   m_Active = 0;
   m_ImageProvider.Deactivate();
-  m_ScreenOffSwitch.active = 0;
+  m_ScreenOffSwitch.SetActive(0);
   m_ScreenOffSwitch.Update();
 }
 
 void ZAVVistorel::OnEnterPresentationMode() {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
-  m_ScreenOffSwitch.presentation = ScreenOffSwitch::kPresentationRunning;
+  m_ScreenOffSwitch.SetPresentation(ScreenOffSwitch::kPresentationRunning);
   m_ScreenOffSwitch.Update();
 }
 
 void ZAVVistorel::OnLeavePresentationMode() {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
-  m_ScreenOffSwitch.presentation = 0;
+  m_ScreenOffSwitch.SetPresentation(0);
   m_ScreenOffSwitch.Update();
 }
 

@@ -65,6 +65,9 @@ class ZAVVistorel final : public RegistryChangeListener {
 
   // Pictures and items.
   dravik::Image* GetImage(int index, DWORD* fileType, DWORD* width, DWORD* height, DWORD* blank);
+  // GetImage as the script method calls it: the size and the placeholder flag are kept
+  // for GetActualWidth, GetActualHeight and IsImageBlank; the file type is dropped.
+  dravik::Image* GetImageForScript(int index);
   dravik::Image* GetThumbnailImage(int index);
   dravik::Image* GetFullImage(int index);
   void MakeBlankImage();
@@ -87,6 +90,14 @@ class ZAVVistorel final : public RegistryChangeListener {
   int GetRotateToAlbum() const { return m_RotateToAlbum; }
   int GetDisplayWidthInAlbum() const { return m_DisplayWidthInAlbum; }
   int GetDisplayHeightInAlbum() const { return m_DisplayHeightInAlbum; }
+
+  // The events that scripts reach as the attributes OnDBUpdate and OnFinishDecode.
+  ScriptEvent<int>& DBUpdateEvent() { return OnDBUpdate; }
+  ScriptEvent<DWORD, int>& FinishDecodeEvent() { return OnFinishDecode; }
+  // The link that calls posted to this facade hold; null when it could not be made.
+  const FacadeLinkPtr& Link() const { return m_Link; }
+  // The notifications this facade has registered.
+  const RegistryWatcher& Watcher() const { return m_RegistryWatcher; }
 
   // System utilities.
   int GetRandom(int lo, int hi);
@@ -112,10 +123,9 @@ class ZAVVistorel final : public RegistryChangeListener {
   static void PhotoItemMultiSampling(dravik::Node* node);
   static void TimeSlotMultiSampling(dravik::Component* component);
 
+ private:
   // Loads an in-memory BMP into `image` and frees the block.
   static void LoadBitmapInto(dravik::Image* image, BYTE* bmp, DWORD size);
-  // Fits the last whole picture into the screen box of its orientation.
-  void FitFullImage();
 
   // The link that the facade's posted calls hold (null when it could not be made):
   // made first and cleared first by the destructor.

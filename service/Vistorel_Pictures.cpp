@@ -8,6 +8,7 @@
 #include "engine/caps/Buffer.h"
 #include "foundation/CountedAllocation.h"
 #include "platform/clock.h"
+#include "service/FullImageFit.h"
 #include "service/Vistorel.h"
 
 namespace {
@@ -26,7 +27,7 @@ dravik::Image* ZAVVistorel::GetImage(int index, DWORD* fileType, DWORD* width, D
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"GetImage %d", index);
   m_ResultImage.Clear();
-  MediaItemArray* items = m_AlbumModule.m_MediaItems;
+  MediaItemArray* items = m_AlbumModule.MediaItems();
   MediaItem* item = nullptr;
   if (!items) {
     DEBLOG(u"elog %s %d", kSourceName, 513);
@@ -53,6 +54,11 @@ dravik::Image* ZAVVistorel::GetImage(int index, DWORD* fileType, DWORD* width, D
   return &m_BlankImage;
 }
 
+dravik::Image* ZAVVistorel::GetImageForScript(int index) {
+  DWORD fileType = 0;
+  return GetImage(index, &fileType, &m_ActualWidth, &m_ActualHeight, &m_IsBlank);
+}
+
 void ZAVVistorel::MakeBlankImage() {
   CodecBuffer pixels = {};
   if (!pixels.AllocateImage(kBlankWidth, kBlankHeight)) return;
@@ -71,11 +77,12 @@ dravik::Image* ZAVVistorel::GetThumbnailImage(int index) {
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"ZAVVistorel::GetThumbnailImage %d", index);
   m_ResultImage.Clear();
-  if (!m_AlbumModule.m_MediaItems) {
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  if (!items) {
     DEBLOG(u"elog %s %d", kSourceName, 336);
     return &m_ResultImage;
   }
-  while (index >= 0 && index < m_AlbumModule.m_MediaItems->count) {
+  while (index >= 0 && index < items->count) {
     BYTE* bmp = nullptr;
     DWORD size = 0;
     if (m_ImageProvider.ForceGetImageBitmap(static_cast<DWORD>(index), &bmp, &size, &m_ActualWidth,
@@ -115,54 +122,21 @@ dravik::Image* ZAVVistorel::GetFullImage(int index) {
   }
   m_CropWidth = static_cast<int>(cropWidth);
   m_CropHeight = static_cast<int>(cropHeight);
-  FitFullImage();
+  const FullImageFit fit = FitFullImageIntoScreen(m_ActualWidth, m_ActualHeight, m_ScreenLongSide, m_ScreenShortSide);
+  m_RotateToAlbum = fit.rotation;
+  m_DisplayWidthInAlbum = fit.width;
+  m_DisplayHeightInAlbum = fit.height;
   DEBLOG(u"GetFullImage %d - %d,%d  %d,%d  %d  %d,%d", index, static_cast<int>(m_ActualWidth),
          static_cast<int>(m_ActualHeight), m_CropWidth, m_CropHeight, m_RotateToAlbum, m_DisplayWidthInAlbum,
          m_DisplayHeightInAlbum);
   return &m_ResultImage;
 }
 
-void ZAVVistorel::FitFullImage() {
-  const DWORD w = m_ActualWidth;
-  const DWORD h = m_ActualHeight;
-  int boxWidth;
-  int boxHeight;
-  if (w < h) {
-    m_RotateToAlbum = 0;
-    boxWidth = m_ScreenShortSide;
-    boxHeight = m_ScreenLongSide;
-  } else {
-    m_RotateToAlbum = 270;
-    boxWidth = m_ScreenLongSide;
-    boxHeight = m_ScreenShortSide;
-  }
-  if (static_cast<int>(w) <= boxWidth && static_cast<int>(h) <= boxHeight) {
-    m_DisplayWidthInAlbum = static_cast<int>(w);
-    m_DisplayHeightInAlbum = static_cast<int>(h);
-    return;
-  }
-  // A screen without a side leaves no box to fit into.
-  if (boxWidth <= 0 || boxHeight <= 0) {
-    m_DisplayWidthInAlbum = 0;
-    m_DisplayHeightInAlbum = 0;
-    return;
-  }
-  const float ratio = static_cast<float>(w) / static_cast<float>(h);
-  const float boxRatio = static_cast<float>(boxWidth) / static_cast<float>(boxHeight);
-  if (ratio > boxRatio) {
-    m_DisplayWidthInAlbum = boxWidth;
-    m_DisplayHeightInAlbum = static_cast<int>(static_cast<float>(boxWidth) / ratio);
-  } else {
-    m_DisplayWidthInAlbum = static_cast<int>(static_cast<float>(boxHeight) * ratio);
-    m_DisplayHeightInAlbum = boxHeight;
-  }
-}
-
 void ZAVVistorel::RemoveItem(int index) {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   const DWORD t0 = ::GetTickCount();
   DEBLOG(u"ZAVVistorel::RemoveItem %d", index);
-  MediaItemArray* items = m_AlbumModule.m_MediaItems;
+  MediaItemArray* items = m_AlbumModule.MediaItems();
   if (!items) {
     DEBLOG(u"elog %s %d", kSourceName, 706);
     return;
@@ -186,8 +160,8 @@ dravik::Image* ZAVVistorel::LoadImageFromFile(BString path) {
   DWORD size = 0;
   if (m_AlbumModule.GetImageBitmap(path.GetString(), &bmp, &size)) {
     LoadBitmapInto(&m_ResultImage, bmp, size);
-    m_ActualWidth = m_AlbumModule.m_SourceWidth;
-    m_ActualHeight = m_AlbumModule.m_SourceHeight;
+    m_ActualWidth = m_AlbumModule.SourceWidth();
+    m_ActualHeight = m_AlbumModule.SourceHeight();
   }
   return &m_ResultImage;
 }
@@ -203,7 +177,8 @@ dravik::Image* ZAVVistorel::GetVideoThumbnail(BString path) {
 
 BString ZAVVistorel::GetItemPropertyAsString(int property, int index) {
   MediaItem* item = nullptr;
-  if (property == 2 && m_AlbumModule.m_MediaItems && m_AlbumModule.m_MediaItems->GetAt(index, &item))
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  if (property == 2 && items && items->GetAt(index, &item))
     return BString(item->prerenderedPath);
   DEBLOG(u"elog %d %s %d", property, kSourceName, 171);
   DEBLOG(u"elog %d %s %d", index, kSourceName, 172);
@@ -212,8 +187,8 @@ BString ZAVVistorel::GetItemPropertyAsString(int property, int index) {
 
 DWORD ZAVVistorel::GetItemPropertyAsInt(int property, int index) {
   MediaItem* item = nullptr;
-  if ((property == 0 || property == 1) && m_AlbumModule.m_MediaItems &&
-      m_AlbumModule.m_MediaItems->GetAt(index, &item))
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  if ((property == 0 || property == 1) && items && items->GetAt(index, &item))
     return static_cast<DWORD>(property == 0 ? item->width : item->height);
   DEBLOG(u"elog %d %s %d", property, kSourceName, 192);
   DEBLOG(u"elog %d %s %d", index, kSourceName, 193);
@@ -222,7 +197,8 @@ DWORD ZAVVistorel::GetItemPropertyAsInt(int property, int index) {
 
 BString ZAVVistorel::GetImageFilePath(int index) {
   MediaItem* item = nullptr;
-  if (m_AlbumModule.m_MediaItems && m_AlbumModule.m_MediaItems->GetAt(index, &item)) {
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  if (items && items->GetAt(index, &item)) {
     m_FilePath = item->path;
   } else {
     DEBLOG(u"elog %d %s %d", index, kSourceName, 223);
@@ -232,22 +208,25 @@ BString ZAVVistorel::GetImageFilePath(int index) {
 }
 
 DWORD ZAVVistorel::GetImageCount() {
-  return m_AlbumModule.m_MediaItems ? static_cast<DWORD>(m_AlbumModule.m_MediaItems->count) : 0;
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  return items ? static_cast<DWORD>(items->count) : 0;
 }
 
 int ZAVVistorel::GetImageFileType(int index) {
   MediaItem* item = nullptr;
-  if (m_AlbumModule.m_MediaItems && m_AlbumModule.m_MediaItems->GetAt(index, &item)) return item->type;
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  if (items && items->GetAt(index, &item)) return item->type;
   DEBLOG(u"elog %d %s %d", index, kSourceName, 264);
   return -1;
 }
 
 bool ZAVVistorel::IsItemPlayable(int index) {
   MediaItem* item = nullptr;
-  return m_AlbumModule.m_MediaItems && m_AlbumModule.m_MediaItems->GetAt(index, &item) && item->playable != 0;
+  MediaItemArray* items = m_AlbumModule.MediaItems();
+  return items && items->GetAt(index, &item) && item->playable != 0;
 }
 
-DWORD ZAVVistorel::GetEnableSlideshow() { return m_AlbumModule.m_HasPhoto; }
+DWORD ZAVVistorel::GetEnableSlideshow() { return m_AlbumModule.HasPhoto(); }
 
 DWORD ZAVVistorel::IsImageCorrupt(int index) {
   return m_ImageProvider.IsImageCorrupt(static_cast<DWORD>(index)) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "engine/caps/ErrorLocation.h"
 #include "foundation/CountedAllocation.h"
+#include "foundation/ScopedKernelHandle.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 
@@ -53,34 +54,32 @@ bool CodecBuffer::Allocate(DWORD n) {
 
 bool CodecBuffer::LoadFile(LPCWSTR path) {
   Free();
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  ScopedFileHandle file(
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) {
     const DWORD error = GetLastError();
     CODEC_LOG_PATH(path, kBufferSource);
     CODEC_LOG_VALUE(error, kBufferSource);
     return false;
   }
   DWORD sizeHigh = 0;
-  const DWORD fileSize = GetFileSize(file, &sizeHigh);
+  const DWORD fileSize = GetFileSize(file.Get(), &sizeHigh);
   // A file of 4 GiB or more cannot be held; it fails like a block that cannot be had.
   if (sizeHigh == 0 && fileSize != INVALID_FILE_SIZE) data = AllocateBlock(fileSize);
   if (data == nullptr) {
     CODEC_LOG_PATH(path, kBufferSource);
     CODEC_LOG_VALUE(fileSize, kBufferSource);
-    CloseHandle(file);
     return false;
   }
   size = fileSize;
   DWORD read = 0;
-  if (!ReadFile(file, data, fileSize, &read, nullptr) || read < fileSize) {
+  if (!ReadFile(file.Get(), data, fileSize, &read, nullptr) || read < fileSize) {
     CODEC_LOG_PATH(path, kBufferSource);
     CODEC_LOG_VALUE(fileSize, kBufferSource);
-    CloseHandle(file);
+    file.Reset();
     Free();
     return false;
   }
-  CloseHandle(file);
   return true;
 }
 

@@ -173,10 +173,7 @@ int SetCurrent(lua_State* L) {
 
 int GetImage(lua_State* L) {
   ZAVVistorel* facade = Self(L);
-  const int index = ReadIndex(L, 2);
-  DWORD fileType = 0;
-  return PushImage(L, facade->GetImage(index, &fileType, &facade->m_ActualWidth, &facade->m_ActualHeight,
-                                       &facade->m_IsBlank));
+  return PushImage(L, facade->GetImageForScript(ReadIndex(L, 2)));
 }
 
 int IsImageBlank(lua_State* L) { return PushInt(L, static_cast<std::int32_t>(Self(L)->IsImageBlank())); }
@@ -242,9 +239,9 @@ int PushEvent(lua_State* L, fennick::detail::ILuaEvent* event) {
   return 1;
 }
 
-int GetOnDBUpdate(lua_State* L) { return PushEvent(L, &Self(L)->OnDBUpdate); }
+int GetOnDBUpdate(lua_State* L) { return PushEvent(L, &Self(L)->DBUpdateEvent()); }
 
-int GetOnFinishDecode(lua_State* L) { return PushEvent(L, &Self(L)->OnFinishDecode); }
+int GetOnFinishDecode(lua_State* L) { return PushEvent(L, &Self(L)->FinishDecodeEvent()); }
 
 }  // namespace
 

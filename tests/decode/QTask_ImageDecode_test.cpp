@@ -417,7 +417,7 @@ TEST_F(ImageDecodeTest, ResetMidwayReleasesTheFile) {
   task_.RunFor(0);
   EXPECT_FALSE(DeleteFileW(kPhoto)) << "the open source file holds off deletion";
   task_.Reset();
-  EXPECT_EQ(task_.m_File, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(task_.m_File.IsValid());
   EXPECT_EQ(task_.m_FileData.data, nullptr);
   EXPECT_EQ(task_.m_State, QTask_ImageDecode::kStateFormat);
   EXPECT_TRUE(DeleteFileW(kPhoto));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "facade_fixture.h"
+#include "platform/system_metrics.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ TEST_F(FacadeTest, ConstructionAndDestructionWithoutInit) {
   {
     ZAVVistorel& facade = NewFacade();
     EXPECT_EQ(RegistryWord(u"photo_radov_on"), 1u);
-    EXPECT_EQ(facade.m_ScreenLongSide, 800);
-    EXPECT_EQ(facade.m_ScreenShortSide, 480);
-    EXPECT_EQ(facade.m_Active, 1u);
+    // Active from construction: activating again does nothing, not even a line.
+    facade.OnParvelActivate();
+    EXPECT_EQ(Count(u"ZAVVistorel::OnParvelActivate"), 0u);
     facade_.reset();
   }
   EXPECT_EQ(RegistryWord(u"photo_radov_on"), 0u);
@@ -35,6 +36,28 @@ TEST_F(FacadeTest, ConstructionAndDestructionWithoutInit) {
   EXPECT_EQ(Count(u"Parvel::Services::Vistorel::ZAVVistorel::~ZAVVistorel"), 1u);
   EXPECT_EQ(Count(u"Close Trawlix."), 0u);
   EXPECT_TRUE(device_->Requests().empty());
+}
+
+struct ScreenCase {
+  int width, height;
+  const char16_t* line;
+};
+
+TEST_F(FacadeTest, TheScreenSidesAreTheLargerAndTheSmallerOfItsSize) {
+  const ScreenCase cases[] = {
+      {480, 800, u"Screen: 800 480"},
+      {800, 480, u"Screen: 800 480"},
+      {320, 320, u"Screen: 320 320"},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    platform::SetScreenSize(c.width, c.height);
+    const std::size_t before = Count(c.line);
+    NewFacade();
+    EXPECT_EQ(Count(c.line), before + 1);
+    facade_.reset();
+  }
+  platform::SetScreenSize(480, 800);
 }
 
 TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
@@ -49,7 +72,7 @@ TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
     SCOPED_TRACE(c.mode);
     ZAVVistorel& facade = NewFacade();
     EXPECT_EQ(facade.Init(c.mode), c.initResult);
-    EXPECT_EQ(facade.m_RegistryWatcher.Handles().count, c.watches);
+    EXPECT_EQ(facade.Watcher().Handles().count, c.watches);
     // The first four items are decoded in every mode.
     DWORD type = 9, width = 0, height = 0, blank = 9;
     facade.GetImage(3, &type, &width, &height, &blank);
@@ -67,7 +90,7 @@ TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
 TEST_F(FacadeTest, ScannerModeStartsTheScannerOnceAndItsMediaListReachesOnDBUpdate) {
   for (DWORD item = 0; item < 5; ++item) WritePhoto(item);
   ZAVVistorel& facade = NewFacade();
-  auto updates = Record(facade.OnDBUpdate);
+  auto updates = Record(facade.DBUpdateEvent());
   ASSERT_TRUE(facade.Init(ZAVVistorel::kModeScanner));
   EXPECT_EQ(facade.GetImageCount(), 0u);
   facade.OnRadovNavComplete();
@@ -97,7 +120,7 @@ TEST_F(FacadeTest, ScannerModeStartsTheScannerOnceAndItsMediaListReachesOnDBUpda
 TEST_F(FacadeTest, FinishedDecodesOfWindowItemsReachOnFinishDecode) {
   MakeList(12);
   ZAVVistorel& facade = NewFacade();
-  auto finished = Record(facade.OnFinishDecode);
+  auto finished = Record(facade.FinishDecodeEvent());
   facade.Init(ZAVVistorel::kModeNone);
   facade.OnRadovNavComplete();
   // The decode thread fills the window around item 0 (the first four were decoded at
@@ -115,7 +138,7 @@ TEST_F(FacadeTest, FinishedDecodesOfWindowItemsReachOnFinishDecode) {
 TEST_F(FacadeTest, ADeactivatedFacadeKeepsTheDecodeThreadPausedThroughAReload) {
   MakeList(12);
   ZAVVistorel& facade = NewFacade();
-  auto updates = Record(facade.OnDBUpdate);
+  auto updates = Record(facade.DBUpdateEvent());
   facade.Init(ZAVVistorel::kModeNone);
   facade.OnRadovNavComplete();
   ASSERT_TRUE(WaitForLine(u"Finish all decode task for current."));
@@ -178,7 +201,7 @@ TEST_F(FacadeTest, ARegistryChangeAfterDeInitPostsNothing) {
 TEST_F(FacadeTest, AnUpdateQueuedBeforeDeInitLogsAndStops) {
   MakeList(3);
   ZAVVistorel& facade = NewFacade();
-  auto updates = Record(facade.OnDBUpdate);
+  auto updates = Record(facade.DBUpdateEvent());
   facade.Init(ZAVVistorel::kModeNone);
   dispatcher_->RunUntilIdle();  // the first decodes' events
   ASSERT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, kAlbumKey, u"tickcount", 1), S_OK);

@@ -1,6 +1,7 @@
 // The facade's whole picture fitted into a 480 by 800 screen, its fallbacks, and the
 // item queries' fallbacks with their log lines.
 #include "facade_fixture.h"
+#include "service/FullImageFit.h"
 
 namespace {
 
@@ -8,23 +9,26 @@ using namespace facade_fixture;
 
 struct FitCase {
   DWORD width, height;
+  int longSide, shortSide;
   int rotation, displayWidth, displayHeight;
 };
 
-TEST_F(FacadeTest, WholePicturesAreFittedIntoTheScreenOfTheirOrientation) {
-  ZAVVistorel& facade = NewFacade();
+TEST(FullImageFitTest, WholePicturesAreFittedIntoTheScreenOfTheirOrientation) {
   const FitCase cases[] = {
-      {2048, 1536, 270, 640, 480}, {1536, 2048, 0, 480, 640}, {1000, 1000, 270, 480, 480},
-      {1600, 400, 270, 800, 200},  {481, 800, 0, 480, 798},   {700, 100, 270, 700, 100},
+      {2048, 1536, 800, 480, 270, 640, 480}, {1536, 2048, 800, 480, 0, 480, 640},
+      {1000, 1000, 800, 480, 270, 480, 480}, {1600, 400, 800, 480, 270, 800, 200},
+      {481, 800, 800, 480, 0, 480, 798},     {700, 100, 800, 480, 270, 700, 100},
+      // A screen without a usable side leaves nothing to fit into.
+      {700, 100, 0, 0, 270, 0, 0},           {900, 0, 0, 0, 270, 0, 0},
+      {700, 100, -800, -480, 270, 0, 0},     {0, 0, 0, 0, 270, 0, 0},
   };
   for (const FitCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    facade.m_ActualWidth = c.width;
-    facade.m_ActualHeight = c.height;
-    facade.FitFullImage();
-    EXPECT_EQ(facade.m_RotateToAlbum, c.rotation);
-    EXPECT_EQ(facade.m_DisplayWidthInAlbum, c.displayWidth);
-    EXPECT_EQ(facade.m_DisplayHeightInAlbum, c.displayHeight);
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " into " << c.longSide << " x "
+                                    << c.shortSide);
+    const FullImageFit fit = FitFullImageIntoScreen(c.width, c.height, c.longSide, c.shortSide);
+    EXPECT_EQ(fit.rotation, c.rotation);
+    EXPECT_EQ(fit.width, c.displayWidth);
+    EXPECT_EQ(fit.height, c.displayHeight);
   }
 }
 
@@ -36,7 +40,6 @@ TEST_F(FacadeTest, TheWholePictureOfARealPhotoAndOfAnUndecodableItem) {
   facade.Init(ZAVVistorel::kModeNone);
 
   dravik::Image* image = facade.GetFullImage(0);
-  EXPECT_EQ(image, &facade.m_ResultImage);
   EXPECT_GT(image->GetWidth(), 0);
   EXPECT_EQ(facade.GetActualWidth(), 1024u);
   EXPECT_EQ(facade.GetActualHeight(), 768u);
@@ -44,7 +47,8 @@ TEST_F(FacadeTest, TheWholePictureOfARealPhotoAndOfAnUndecodableItem) {
   EXPECT_EQ(facade.GetDisplayWidthInAlbum(), 640);
   EXPECT_EQ(facade.GetDisplayHeightInAlbum(), 480);
 
-  image = facade.GetFullImage(1);
+  // The same result image, emptied: the item cannot be decoded.
+  EXPECT_EQ(facade.GetFullImage(1), image);
   EXPECT_EQ(image->GetWidth(), 0);
   EXPECT_EQ(Count(u"GetFullImageBitmap NG 1"), 1u);
   EXPECT_EQ(facade.GetActualWidth(), 480u);
@@ -97,13 +101,14 @@ TEST_F(FacadeTest, ItemQueriesAndTheirFallbacks) {
   EXPECT_EQ(std::u16string(facade.GetImageFilePath(0).GetString()), PhotoPath(0));
   EXPECT_EQ(Count(u"ZAVVistorel::RemoveItem - "), 1u);
 
-  // A file that cannot be read leaves the actual size as it was.
-  facade.m_ActualWidth = 123;
-  dravik::Image* image = facade.LoadImageFromFile(u"\\missing.jpg");
-  EXPECT_EQ(image->GetWidth(), 0);
-  EXPECT_EQ(facade.GetActualWidth(), 123u);
-  image = facade.LoadImageFromFile(PhotoPath(0).c_str());
+  // A file's picture reports its source size; a file that cannot be read empties
+  // the picture and leaves the actual size as it was.
+  dravik::Image* image = facade.LoadImageFromFile(PhotoPath(0).c_str());
   EXPECT_GT(image->GetWidth(), 0);
+  EXPECT_EQ(facade.GetActualWidth(), 64u);
+  EXPECT_EQ(facade.GetActualHeight(), 48u);
+  EXPECT_EQ(facade.LoadImageFromFile(u"\\missing.jpg"), image);
+  EXPECT_EQ(image->GetWidth(), 0);
   EXPECT_EQ(facade.GetActualWidth(), 64u);
   EXPECT_EQ(facade.GetActualHeight(), 48u);
 }
@@ -118,8 +123,15 @@ TEST_F(FacadeTest, WithoutAMediaListFile) {
   facade.RemoveItem(0);
   EXPECT_EQ(Count(u"elog .\\Vistorel 712"), 1u);
   DWORD type = 9, width = 0, height = 0, blank = 0;
-  EXPECT_EQ(facade.GetImage(0, &type, &width, &height, &blank), &facade.m_BlankImage);
+  // The placeholder, not the result image.
+  dravik::Image* placeholder = facade.GetImage(0, &type, &width, &height, &blank);
+  EXPECT_NE(placeholder, facade.GetThumbnailImage(0));
+  EXPECT_EQ(placeholder->GetWidth(), static_cast<int>(ZAVVistorel::kBlankWidth));
+  EXPECT_EQ(placeholder->GetHeight(), static_cast<int>(ZAVVistorel::kBlankHeight));
+  EXPECT_EQ(placeholder->GetPixel(128, 256), ZAVVistorel::kBlankGrey);
   EXPECT_EQ(type, 0u);
+  EXPECT_EQ(width, 480u);
+  EXPECT_EQ(height, 800u);
   EXPECT_EQ(blank, 1u);
 }
 

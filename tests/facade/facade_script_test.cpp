@@ -150,12 +150,18 @@ TEST_F(FacadeScriptTest, SuccessivePictureCallsShareOneResultImage) {
             "");
   dravik::Image* first = Image("first");
   EXPECT_EQ(first, Image("second"));
-  EXPECT_EQ(first, &Facade()->m_ResultImage);
   EXPECT_TRUE(CentreShows(first, ItemColour(1)));
   // Item 9 is not buffered yet: the placeholder, and the result image left empty.
-  ASSERT_EQ(Run("blank = f:GetImage(9)"), "");
-  EXPECT_EQ(Image("blank"), &Facade()->m_BlankImage);
+  ASSERT_EQ(Run("blank = f:GetImage(9) isBlank = f:IsImageBlank()"), "");
+  dravik::Image* blank = Image("blank");
+  EXPECT_NE(blank, first);
+  EXPECT_EQ(blank->GetWidth(), static_cast<int>(ZAVVistorel::kBlankWidth));
+  EXPECT_EQ(Number("isBlank"), 1.0);
   EXPECT_EQ(first->GetWidth(), 0);
+  // A whole picture comes in the one result image too.
+  ASSERT_EQ(Run("whole = f:GetFullImage(2)"), "");
+  EXPECT_EQ(Image("whole"), first);
+  EXPECT_TRUE(CentreShows(first, ItemColour(2)));
 }
 
 TEST_F(FacadeScriptTest, GetThumbnailImageRemovesUndecodableItemsUntilOneDecodes) {

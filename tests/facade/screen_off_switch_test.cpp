@@ -22,15 +22,15 @@ class ScreenOffSwitchTest : public LedDeviceTest {
 
 TEST_F(ScreenOffSwitchTest, DisablesOnceWhileActiveInAPresentationAndEnablesOnceAfter) {
   ScreenOffSwitch screenOff;
-  screenOff.active = 1;
-  screenOff.presentation = 90;
+  screenOff.SetActive(1);
+  screenOff.SetPresentation(90);
   screenOff.Update();
   screenOff.Update();
   EXPECT_EQ(Requests(), std::vector<DWORD>{3});  // both features disabled
   EXPECT_EQ(Count(u"SO_FEATURE_DISABLE_ALL"), 1u);
-  EXPECT_EQ(screenOff.enabled, 0);
+  EXPECT_EQ(screenOff.Enabled(), 0);
 
-  screenOff.active = 0;
+  screenOff.SetActive(0);
   screenOff.Update();
   screenOff.Update();
   EXPECT_EQ(Requests(), (std::vector<DWORD>{3, 0}));
@@ -40,7 +40,7 @@ TEST_F(ScreenOffSwitchTest, DisablesOnceWhileActiveInAPresentationAndEnablesOnce
 TEST_F(ScreenOffSwitchTest, APresentationWhileInactiveSendsNothing) {
   {
     ScreenOffSwitch screenOff;
-    screenOff.presentation = 90;
+    screenOff.SetPresentation(90);
     screenOff.Update();
   }
   EXPECT_TRUE(Requests().empty());
@@ -50,8 +50,8 @@ TEST_F(ScreenOffSwitchTest, APresentationWhileInactiveSendsNothing) {
 TEST_F(ScreenOffSwitchTest, DestroyingADisablingSwitchEnablesTheFeatures) {
   {
     ScreenOffSwitch screenOff;
-    screenOff.active = 1;
-    screenOff.presentation = 90;
+    screenOff.SetActive(1);
+    screenOff.SetPresentation(90);
     screenOff.Update();
   }
   EXPECT_EQ(Requests(), (std::vector<DWORD>{3, 0}));
@@ -61,10 +61,10 @@ TEST_F(ScreenOffSwitchTest, DestroyingADisablingSwitchEnablesTheFeatures) {
 TEST_F(ScreenOffSwitchTest, ARefusedRequestStillMovesTheBookkeeping) {
   device_->SetResult(FALSE);
   ScreenOffSwitch screenOff;
-  screenOff.active = 1;
-  screenOff.presentation = 90;
+  screenOff.SetActive(1);
+  screenOff.SetPresentation(90);
   screenOff.Update();
-  EXPECT_EQ(screenOff.enabled, 0);
+  EXPECT_EQ(screenOff.Enabled(), 0);
   screenOff.Update();
   EXPECT_EQ(Requests().size(), 1u);
 }

@@ -54,7 +54,6 @@ class FacadeScriptTest : public FacadeTest {
     lua_pop(state_.L, 1);
     return result == 0 ? static_cast<T*>(pointer) : nullptr;
   }
-  ZAVVistorel* Facade(const char* name = "f") { return Object<ZAVVistorel>(name, kTypeZAVVistorel); }
   dravik::Image* Image(const char* name) { return Object<dravik::Image>(name, kTypeImage); }
 
   ScriptState state_;

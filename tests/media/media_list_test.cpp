@@ -39,9 +39,9 @@ class MediaListTest : public LoggedTest {
 
   static std::vector<ExpectedItem> ItemsOf(CZAVAlbumModule& module) {
     std::vector<ExpectedItem> items;
-    for (LONG i = 0; i < module.m_MediaItems->count; ++i) {
+    for (LONG i = 0; i < module.MediaItems()->count; ++i) {
       MediaItem* item = nullptr;
-      EXPECT_TRUE(module.m_MediaItems->GetAt(i, &item));
+      EXPECT_TRUE(module.MediaItems()->GetAt(i, &item));
       items.push_back({item->path, item->width, item->height, item->prerenderedPath, item->type, item->playable});
     }
     return items;
@@ -127,7 +127,7 @@ TEST_F(MediaListTest, LinesAndTheItemsTheyGive) {
     WriteList(c.text);
     EXPECT_EQ(module.LoadMediaList(), 1) << c.name;
     ExpectItems(module, c.items, c.name);
-    EXPECT_EQ(module.m_HasPhoto, c.hasPhoto) << c.name;
+    EXPECT_EQ(module.HasPhoto(), c.hasPhoto) << c.name;
     EXPECT_EQ(module.GetCount(), c.items.size()) << c.name;
   }
 }
@@ -154,7 +154,7 @@ TEST_F(MediaListTest, GifItemsArePlayableWhenTheProbeFindsTwoImages) {
   ExpectItems(module,
               {{u"\\Pictures\\moving.gif", 0, 0, u"", kMediaGif, 1}, {u"\\Pictures\\still.GIF", 0, 0, u"", kMediaGif, 0}},
               "GIF items");
-  EXPECT_EQ(module.m_HasPhoto, 0u);
+  EXPECT_EQ(module.HasPhoto(), 0u);
 }
 
 TEST_F(MediaListTest, ReadsAtMost99Items) {
@@ -165,7 +165,7 @@ TEST_F(MediaListTest, ReadsAtMost99Items) {
   ASSERT_EQ(module.LoadMediaList(), 1);
   ASSERT_EQ(module.GetCount(), 99u);
   MediaItem* last = nullptr;
-  ASSERT_TRUE(module.m_MediaItems->GetAt(98, &last));
+  ASSERT_TRUE(module.MediaItems()->GetAt(98, &last));
   EXPECT_EQ(std::u16string(last->path), u"\\p\\98.jpg");
 }
 
@@ -173,19 +173,19 @@ TEST_F(MediaListTest, AReloadReplacesTheItemsAndAMissingFileKeepsThem) {
   CZAVAlbumModule module;
   EXPECT_EQ(module.LoadMediaList(), 0);  // no file yet
   EXPECT_EQ(module.GetCount(), 0u);
-  EXPECT_EQ(module.m_HasPhoto, 1u);
+  EXPECT_EQ(module.HasPhoto(), 1u);
 
   WriteList(u"\\p\\a.jpg\n\\p\\b.jpg\n");
   ASSERT_EQ(module.LoadMediaList(), 1);
   WriteList(u"\\v\\c.avi\n");
   ASSERT_EQ(module.LoadMediaList(), 1);
   ExpectItems(module, {{u"\\v\\c.avi", 0, 0, u"", kMediaVideo, 1}}, "reloaded");
-  EXPECT_EQ(module.m_HasPhoto, 0u);
+  EXPECT_EQ(module.HasPhoto(), 0u);
 
   ASSERT_TRUE(DeleteFileW(kListPath));
   EXPECT_EQ(module.LoadMediaList(), 0);
   ExpectItems(module, {{u"\\v\\c.avi", 0, 0, u"", kMediaVideo, 1}}, "kept");
-  EXPECT_EQ(module.m_HasPhoto, 0u);
+  EXPECT_EQ(module.HasPhoto(), 0u);
 }
 
 TEST_F(MediaListTest, AnotherProcessHoldingTheListMutexPast5000MsKeepsTheItems) {

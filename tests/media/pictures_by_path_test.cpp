@@ -116,8 +116,8 @@ TEST_F(PicturesByPathTest, AJpegWithAnExifThumbnailIsBuiltFromTheThumbnail) {
   CZAVAlbumModule module;
   Bmp bmp;
   ASSERT_TRUE(Picture(module, u"\\My Pictures\\thumbed.jpg", &bmp));
-  EXPECT_EQ(module.m_SourceWidth, 160u);
-  EXPECT_EQ(module.m_SourceHeight, 120u);
+  EXPECT_EQ(module.SourceWidth(), 160u);
+  EXPECT_EQ(module.SourceHeight(), 120u);
   EXPECT_EQ(bmp.Width(), 256u);  // exactly 1.3333334: no crop, the default texture
   EXPECT_EQ(bmp.Height(), 256u);
   EXPECT_TRUE(Is(bmp.Pixel(128, 128), Hue::kBlue)) << std::hex << bmp.Pixel(128, 128);
@@ -138,14 +138,14 @@ TEST_F(PicturesByPathTest, WithRadovNoExifThumbTheWholeFileIsDecodedAndSaved) {
         CZAVAlbumModule module;
         Bmp bmp;
         if (!Picture(module, u"\\My Pictures\\thumbed.jpg", &bmp)) std::exit(1);
-        if (module.m_SourceWidth != 640 || module.m_SourceHeight != 480) std::exit(2);
+        if (module.SourceWidth() != 640 || module.SourceHeight() != 480) std::exit(2);
         if (!Is(bmp.Pixel(128, 128), Hue::kRed)) std::exit(3);
         if (Count(u"GetImageCache \\My Pictures\\thumbed.jpg") != 1) std::exit(4);
         if (Count(u"SaveImageCache \\My Pictures\\thumbed.jpg") != 1) std::exit(5);
         // The value is not read again: 0 now changes nothing in this process.
         RegistrySetDWORD(HKEY_LOCAL_MACHINE, u"Software\\ZAV\\ZAVAlbum", u"radov_no_exif_thumb", 0);
         if (!Picture(module, u"\\My Pictures\\second.jpg", &bmp)) std::exit(6);
-        if (module.m_SourceWidth != 640) std::exit(7);
+        if (module.SourceWidth() != 640) std::exit(7);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -156,8 +156,8 @@ TEST_F(PicturesByPathTest, AWidePngIsCroppedToItsClassAndSaved) {
   CZAVAlbumModule module;
   Bmp bmp;
   ASSERT_TRUE(Picture(module, u"\\My Pictures\\wide.png", &bmp));
-  EXPECT_EQ(module.m_SourceWidth, 2000u);
-  EXPECT_EQ(module.m_SourceHeight, 1000u);
+  EXPECT_EQ(module.SourceWidth(), 2000u);
+  EXPECT_EQ(module.SourceHeight(), 1000u);
   EXPECT_EQ(bmp.Width(), 256u);  // r = 2.0 with a zero resolution word
   EXPECT_EQ(bmp.Height(), 128u);
   EXPECT_EQ(bmp.bytes.size(), 66u + 512u * 128u);
@@ -168,7 +168,7 @@ TEST_F(PicturesByPathTest, AWidePngIsCroppedToItsClassAndSaved) {
 
   // The entry holds the source size and the texture.
   ImageCacheInfo entry = cache_test::LookupRequest();
-  ASSERT_TRUE(module.m_ImageCacher.GetImageCache(u"\\My Pictures\\wide.png",
+  ASSERT_TRUE(module.ImageCacher().GetImageCache(u"\\My Pictures\\wide.png",
                                                  cache_test::LastWriteTimeOf(u"\\My Pictures\\wide.png"), entry));
   EXPECT_EQ(entry.sourceWidth, 2000u);
   EXPECT_EQ(entry.sourceHeight, 1000u);
@@ -189,8 +189,8 @@ TEST_F(PicturesByPathTest, APictureFoundInTheCacheIsTakenAsItIs) {
   ASSERT_TRUE(Picture(module, u"\\My Pictures\\wide.png", &second));
   EXPECT_EQ(Count(u"GIB Use Cache 2000,1000 256,128"), 1u);
   EXPECT_EQ(Count(u"SaveImageCache"), saves);
-  EXPECT_EQ(module.m_SourceWidth, 2000u);
-  EXPECT_EQ(module.m_SourceHeight, 1000u);
+  EXPECT_EQ(module.SourceWidth(), 2000u);
+  EXPECT_EQ(module.SourceHeight(), 1000u);
   EXPECT_EQ(second.Width(), 256u);
   EXPECT_EQ(second.Height(), 128u);
   EXPECT_EQ(second.Pixel(0, 0), 0xFFFF);  // the white frame is drawn again
@@ -203,7 +203,7 @@ TEST_F(PicturesByPathTest, ACacheEntryLargerThanAnyTextureIsNotUsed) {
   ImageCacheInfo foreign = cache_test::SavedSizes(2000, 1000, 1024, 16);
   ASSERT_TRUE(foreign.pixels.AllocateImage(1024, 16));
   std::memset(foreign.pixels.data, 0, foreign.pixels.size);
-  ASSERT_TRUE(module.m_ImageCacher.SaveImageCache(u"\\My Pictures\\wide.png",
+  ASSERT_TRUE(module.ImageCacher().SaveImageCache(u"\\My Pictures\\wide.png",
                                                   cache_test::LastWriteTimeOf(u"\\My Pictures\\wide.png"), foreign));
   foreign.Reset();
 
@@ -225,8 +225,8 @@ TEST_F(PicturesByPathTest, AnExifOrientationOf6TurnsTheSourceSize) {
   CZAVAlbumModule module;
   Bmp bmp;
   ASSERT_TRUE(Picture(module, u"\\My Pictures\\turned.jpg", &bmp));
-  EXPECT_EQ(module.m_SourceWidth, 480u);
-  EXPECT_EQ(module.m_SourceHeight, 640u);
+  EXPECT_EQ(module.SourceWidth(), 480u);
+  EXPECT_EQ(module.SourceHeight(), 640u);
   EXPECT_EQ(bmp.Width(), 256u);  // exactly 0.75: no crop
   EXPECT_EQ(bmp.Height(), 256u);
   // A quarter turn clockwise puts the source's left half (red) on top.
@@ -258,8 +258,8 @@ TEST_F(PicturesByPathTest, AVideoThumbnailIs256By256AndSavedOnce) {
   EXPECT_EQ(bmp.Width(), 256u);
   EXPECT_EQ(bmp.Height(), 256u);
   EXPECT_EQ(bmp.bytes.size(), 131138u);
-  EXPECT_EQ(module.m_SourceWidth, 256u);
-  EXPECT_EQ(module.m_SourceHeight, 192u);
+  EXPECT_EQ(module.SourceWidth(), 256u);
+  EXPECT_EQ(module.SourceHeight(), 192u);
   EXPECT_TRUE(Is(bmp.Pixel(0, 0), Hue::kGreen));  // no white frame on a video thumbnail
   EXPECT_TRUE(Is(bmp.Pixel(128, 128), Hue::kGreen));
   EXPECT_EQ(Count(u"GVT decode 24 256 192"), 1u);
@@ -272,7 +272,7 @@ TEST_F(PicturesByPathTest, AVideoThumbnailIs256By256AndSavedOnce) {
   EXPECT_EQ(platform::testing::VideoThumbnailRequests(), requests);
   EXPECT_EQ(Count(u"GVT Use Cache 256,192 256,256"), 1u);
   EXPECT_EQ(Count(u"SaveImageCache \\My Videos\\clip.mp4"), 1u);
-  EXPECT_EQ(module.m_SourceWidth, 256u);
+  EXPECT_EQ(module.SourceWidth(), 256u);
   EXPECT_TRUE(Is(cached.Pixel(128, 128), Hue::kGreen));
 }
 
@@ -297,7 +297,7 @@ TEST_F(PicturesByPathTest, AVideoThatCannotBeThumbnailedFails) {
   DWORD size = 0;
   EXPECT_FALSE(module.GetVideoThumbnail(u"\\My Videos\\fake.mp4", &block, &size));
   EXPECT_EQ(block, nullptr);
-  EXPECT_EQ(module.m_SourceWidth, 0u);
+  EXPECT_EQ(module.SourceWidth(), 0u);
   EXPECT_EQ(Count(u"elog \\My Videos\\fake.mp4 .\\ZAVAlbumModule "), 1u);
   EXPECT_EQ(Count(u"SaveImageCache"), 0u);
   EXPECT_EQ(platform::testing::LiveBitmapCount(), liveBitmaps);

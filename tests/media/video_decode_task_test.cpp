@@ -142,7 +142,7 @@ TEST_F(VideoDecodeTaskTest, ASavedThumbnailIsTakenFromTheCacheWithoutTheThumbnai
   EXPECT_EQ(platform::testing::VideoThumbnailRequests(), requests);
   EXPECT_EQ(Count(u"Use Cache 256,192 256,256"), 1u);
   EXPECT_EQ(Count(u"SaveImageCache"), saves);
-  EXPECT_EQ(second.m_Bitmap, nullptr);
+  EXPECT_FALSE(second.m_Bitmap.IsValid());
   ExpectGreen(OutputPixel(second, 128, 128));
 }
 
@@ -217,7 +217,7 @@ TEST_F(VideoDecodeTaskTest, FilesThatAreMissingOrNoVideoFail) {
     task.RunToEnd();
     EXPECT_EQ(task.m_Result, QTask::kResultFailed);
     EXPECT_EQ(task.m_State, c.failedState);
-    EXPECT_EQ(task.m_Bitmap, nullptr);
+    EXPECT_FALSE(task.m_Bitmap.IsValid());
   }
   EXPECT_EQ(Count(u"elog \\My Videos\\gone.mp4 .\\QTask_VideoDecode "), 1u);
   EXPECT_EQ(Count(u"elog 2 .\\QTask_VideoDecode "), 1u);  // the open's error, ERROR_FILE_NOT_FOUND
@@ -230,10 +230,10 @@ TEST_F(VideoDecodeTaskTest, ResetDeletesTheThumbnailBitmap) {
   SetUpTask(task, kVideo, nullptr);
   task.RunToEnd();
   ASSERT_EQ(task.m_Result, QTask::kResultDone);
-  ASSERT_NE(task.m_Bitmap, nullptr);
+  ASSERT_TRUE(task.m_Bitmap.IsValid());
   EXPECT_EQ(platform::testing::LiveBitmapCount(), liveBitmaps + 1);  // kept until the reset
   task.Reset();
-  EXPECT_EQ(task.m_Bitmap, nullptr);
+  EXPECT_FALSE(task.m_Bitmap.IsValid());
   EXPECT_EQ(task.m_Thumbnailer, nullptr);
   EXPECT_EQ(task.m_State, 0u);
   EXPECT_EQ(task.m_RunState, QTask::kRunNew);
