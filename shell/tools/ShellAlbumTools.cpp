@@ -21,8 +21,8 @@
 namespace {
 
 // The last lines of the kernel debug output, numbered from the shell's start, and
-// optionally every line in a log file. The sink runs on whichever thread prints.
-class DebugOutputWatch {
+// optionally every line in a log file. It receives them on whichever thread prints.
+class DebugOutputWatch final : public platform::DebugOutputObserver {
  public:
   static constexpr std::size_t kKeptLines = 65536;
 
@@ -74,17 +74,16 @@ class DebugOutputWatch {
     return true;
   }
 
-  DebugOutputWatch() { platform::testing::ExchangeDebugOutputSink({&DebugOutputWatch::Receive, this}); }
+  DebugOutputWatch() { platform::AddDebugOutputObserver(this); }
 
-  static void Receive(void* context, std::u16string_view text) {
-    auto* watch = static_cast<DebugOutputWatch*>(context);
+  void OnDebugOutput(std::u16string_view text) override {
     std::string line = platform::Utf16ToUtf8(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::lock_guard<std::mutex> hold(watch->m_Lock);
-    if (watch->m_File) std::fprintf(watch->m_File, "%s\n", line.c_str());
-    watch->m_Lines.push_back(std::move(line));
-    if (watch->m_Lines.size() > kKeptLines) watch->m_Lines.pop_front();
-    ++watch->m_Next;
+    std::lock_guard<std::mutex> hold(m_Lock);
+    if (m_File) std::fprintf(m_File, "%s\n", line.c_str());
+    m_Lines.push_back(std::move(line));
+    if (m_Lines.size() > kKeptLines) m_Lines.pop_front();
+    ++m_Next;
   }
 
   std::mutex m_Lock;
