@@ -40,7 +40,7 @@ bool ImageCacheSave::Begin(ShareImageCacher& cacher, LPCWSTR path, const FILETIM
   const CapsResult encoding =
       CapsSessionEncodeToBuffer(m_Session.session, info.jpeg, 0, m_Raw.width, m_Raw.height, 1, 1, &m_Task);
   if (encoding != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(encoding), kSessionSource);
+    CODEC_LOG_RESULT(encoding, kSessionSource);
     m_Session.Close();
     return Fail();
   }
@@ -56,7 +56,7 @@ bool ImageCacheSave::Step() {
       ReleaseCapsTask(&m_Task);
       m_Session.Close();  // the kit's memory goes back before the entry is made
       if (result != CRES_TASK_COMPLETE) {
-        CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+        CODEC_LOG_RESULT(result, kSessionSource);
         return Fail();
       }
       m_Phase = Phase::kStoring;

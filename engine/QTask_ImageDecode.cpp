@@ -219,7 +219,7 @@ int QTask_ImageDecode::OpenPlainSession() {
     return End(kResultFailed);
   }
   const CapsResult option = CapsSessionSetDecoderOption(m_Session.session, 0);
-  if (option != CERR_OK) CODEC_LOG_VALUE(CapsResultNumber(option), kSessionSource);
+  if (option != CERR_OK) CODEC_LOG_RESULT(option, kSessionSource);
   m_State = PreRendered() ? kStateClassAndCrop : kStateSourceSize;
   return 1;
 }
@@ -322,7 +322,7 @@ int QTask_ImageDecode::StepRender() {
   if (result == CRES_TASK_COMPLETE) {
     m_State = kStateEndRender;
   } else if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSourceName);
+    CODEC_LOG_RESULT(result, kSourceName);
     return End(kResultFailed);
   }
   return 1;

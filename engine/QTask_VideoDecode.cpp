@@ -166,7 +166,7 @@ int QTask_VideoDecode::StepRender() {
   const CapsResult result = CapsTaskStep(m_Task);
   if (result == CERR_OK) return 1;  // more to render
   if (result != CRES_TASK_COMPLETE) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSourceName);
+    CODEC_LOG_RESULT(result, kSourceName);
     return Fail();
   }
   m_State = kEndRender;

@@ -135,7 +135,7 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   }
 
   const CapsResult option = CapsSessionSetDecoderOption(session.session, 0);
-  if (option != CERR_OK) CODEC_LOG_VALUE(CapsResultNumber(option), kSessionSource);
+  if (option != CERR_OK) CODEC_LOG_RESULT(option, kSessionSource);
 
   if (usedCache) {
     m_SourceWidth = cache.info.sourceWidth;
@@ -155,7 +155,7 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   TextureSize texture{cache.info.cachedWidth, cache.info.cachedHeight};
   if (!usedCache) {
     const CapsResult mode = CapsSessionSetRenderMode(session.session, 0);
-    if (mode != CERR_OK) CODEC_LOG_VALUE(CapsResultNumber(mode), kSessionSource);
+    if (mode != CERR_OK) CODEC_LOG_RESULT(mode, kSessionSource);
     if (rotation != 0) {
       if (session.BeginRotation()) {
         session.Rotate(rotation);

@@ -4,7 +4,7 @@
 
 bool CodecSession::Fail(CapsResult result, LPCWSTR pathForLog) {
   if (pathForLog != nullptr) CODEC_LOG_PATH(pathForLog, kSessionSource);
-  CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+  CODEC_LOG_RESULT(result, kSessionSource);
   Close();
   return false;
 }
@@ -34,7 +34,7 @@ bool CodecSession::OpenFileWithSpmo(LPCWSTR path, int format) {
   Close();
   const CapsResult result = CapsSpmoCreateFromFile(path, &index);
   if (result != CERR_OK) {
-    DEBLOG(u"No Spmo. %d", CapsResultNumber(result));
+    DEBLOG(u"No Spmo. %s", CapsResultName(result).Text());
     Close();
     return false;
   }
@@ -54,7 +54,7 @@ bool CodecSession::OpenExifThumbnail(LPCWSTR path, int format) {
   Close();
   const CapsResult result = CapsExifLoadThumbnailFromFile(path, &exifThumbnail);
   if (result != CERR_OK) {
-    DEBLOG(u"No Exif thumbnail. %d", CapsResultNumber(result));
+    DEBLOG(u"No Exif thumbnail. %s", CapsResultName(result).Text());
     Close();
     return false;
   }
@@ -91,7 +91,7 @@ bool CodecSession::GetFileFormat(LPCWSTR path, int* format) {
   const CapsResult result = CapsFormatFromFileName(path, &code);
   if (result != CERR_OK) {
     CODEC_LOG_PATH(path, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    CODEC_LOG_RESULT(result, kSessionSource);
     *format = 0;
     return false;
   }
@@ -102,7 +102,7 @@ bool CodecSession::GetFileFormat(LPCWSTR path, int* format) {
 bool CodecSession::BeginRotation() {
   const CapsResult result = CapsRotationBegin(session);
   if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    CODEC_LOG_RESULT(result, kSessionSource);
     return false;
   }
   return true;
@@ -119,14 +119,14 @@ void CodecSession::Rotate(int degrees) {
   const CapsResult result = CapsRotationSet(session, code);
   if (result != CERR_OK) {
     CODEC_LOG_VALUE(degrees, kSessionSource);
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    CODEC_LOG_RESULT(result, kSessionSource);
   }
 }
 
 bool CodecSession::Render(const CapsRawImage* target, CapsTask** taskHolder) {
   const CapsResult result = CapsSessionRenderToRawImage(session, target, 1, taskHolder);
   if (result != CERR_OK) {
-    CODEC_LOG_VALUE(CapsResultNumber(result), kSessionSource);
+    CODEC_LOG_RESULT(result, kSessionSource);
     return false;
   }
   return true;

@@ -1,11 +1,13 @@
-// The kernel debug output: stderr as UTF-8 and a capture sink for tests.
+// The kernel debug output: stderr as UTF-8 and the list of observers.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/wide.h"
@@ -16,7 +18,7 @@ namespace {
 struct DebugOutput {
   std::mutex lock;
   bool toStderr = true;
-  testing::DebugOutputSinkSlot capture;
+  std::vector<DebugOutputObserver*> observers;
 
   DebugOutput() {
     const char* setting = std::getenv("VISTOREL_DEBUG_OUTPUT");
@@ -47,17 +49,21 @@ void SetDebugOutputToStderr(bool enabled) {
   output.toStderr = enabled;
 }
 
-namespace testing {
-
-DebugOutputSinkSlot ExchangeDebugOutputSink(DebugOutputSinkSlot slot) {
+void AddDebugOutputObserver(DebugOutputObserver* observer) {
+  if (!observer) return;
   DebugOutput& output = Output();
   std::lock_guard<std::mutex> guard(output.lock);
-  DebugOutputSinkSlot previous = output.capture;
-  output.capture = slot.sink ? slot : DebugOutputSinkSlot{};
-  return previous;
+  auto& observers = output.observers;
+  if (std::find(observers.begin(), observers.end(), observer) == observers.end()) observers.push_back(observer);
 }
 
-}  // namespace testing
+void RemoveDebugOutputObserver(DebugOutputObserver* observer) {
+  DebugOutput& output = Output();
+  std::lock_guard<std::mutex> guard(output.lock);
+  auto& observers = output.observers;
+  observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
+
 }  // namespace platform
 
 void NKDbgPrintfW(LPCWSTR format, ...) {
@@ -70,5 +76,5 @@ void NKDbgPrintfW(LPCWSTR format, ...) {
   platform::DebugOutput& output = platform::Output();
   std::lock_guard<std::mutex> guard(output.lock);
   if (output.toStderr) platform::WriteAll(STDERR_FILENO, platform::Utf16ToUtf8(text));
-  if (output.capture.sink) output.capture.sink(output.capture.context, text);
+  for (platform::DebugOutputObserver* observer : output.observers) observer->OnDebugOutput(text);
 }

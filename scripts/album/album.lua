@@ -91,18 +91,28 @@ end
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
 
--- Why the kit refused a file, from the error location it logged (its result number).
-local KIT_RESULTS = { [3] = "not a picture the album reads", [7] = "too large for the memory limit",
-  [8] = "picture too large", [9] = "damaged data", [10] = "file not found", [11] = "read error" }
+-- Why the kit refused a file, by the name of the result it logged.
+local KIT_REASONS = {
+  CERR_UNSUPPORTED_IMAGE = "not a picture the album reads",
+  CERR_MEMORY_LIMIT_EXCEEDED = "too large for the memory limit",
+  CERR_IMAGE_TOO_LARGE = "picture too large",
+  CERR_CORRUPT_DATA = "damaged data",
+  CERR_FILE_NOT_FOUND = "file not found",
+  CERR_IO_ERROR = "read error",
+}
 local function why_failed(path)
-  -- The decode of the file begins with its cache lookup; the kit's error location, when
-  -- there is one, follows before the next file's.
-  local _, start = shell.log_find(run_mark, "GetImageCache " .. path)
-  if start then
-    local line, at = shell.log_find(start + 1, ".\\caps\\Session")
-    local _, next_file = shell.log_find(start + 1, "GetImageCache ")
-    local number = line and (not next_file or at < next_file) and tonumber(line:match("elog (%-?%d+) "))
-    if number and KIT_RESULTS[number] then return KIT_RESULTS[number] end
+  -- The decode of the file begins with its cache lookup; the kit's results that it
+  -- logged, "elog CERR_... source line", follow before the next file's.
+  local _, at = shell.log_find(run_mark, "GetImageCache " .. path)
+  if at then
+    local _, next_file = shell.log_find(at + 1, "GetImageCache ")
+    while true do
+      local line
+      line, at = shell.log_find(at + 1, "elog CERR_")
+      if not line or (next_file and at >= next_file) then break end
+      local reason = KIT_REASONS[line:match("elog (CERR_[%w_]*) ")]
+      if reason then return reason end
+    end
   end
   return "could not be decoded"
 end

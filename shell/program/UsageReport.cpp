@@ -13,28 +13,29 @@ namespace {
 
 constexpr std::u16string_view kReportStart = u"Name: VistorelService , Used size:";
 
-struct Reading {
+// Reads the service's line out of the debug output while it observes it.
+class Reading final : public platform::DebugOutputObserver {
+ public:
+  void OnDebugOutput(std::u16string_view text) override {
+    const auto at = text.find(kReportStart);
+    if (at == std::u16string_view::npos) return;
+    const std::u16string number(text.substr(at + kReportStart.size()));
+    bytes = _wtol(number.c_str());
+    found = true;
+  }
+
   bool found = false;
   std::int64_t bytes = 0;
 };
-
-void Receive(void* context, std::u16string_view text) {
-  auto* reading = static_cast<Reading*>(context);
-  const auto at = text.find(kReportStart);
-  if (at == std::u16string_view::npos) return;
-  const std::u16string number(text.substr(at + kReportStart.size()));
-  reading->bytes = _wtol(number.c_str());
-  reading->found = true;
-}
 
 }  // namespace
 
 bool ReadServiceUsedSize(std::int64_t* bytes) {
   Reading reading;
-  // The reports print to the kernel debug output; its sink hands the host each text.
-  const auto previous = platform::testing::ExchangeDebugOutputSink({Receive, &reading});
-  host::testing::RunFastHeapReports();
-  platform::testing::ExchangeDebugOutputSink(previous);
+  // The reports print to the kernel debug output, which hands its observers each text.
+  platform::AddDebugOutputObserver(&reading);
+  host::RunFastHeapReports();
+  platform::RemoveDebugOutputObserver(&reading);
   if (reading.found) *bytes = reading.bytes;
   return reading.found;
 }

@@ -49,10 +49,13 @@ using namespace cache_users;
 cache_users::Board* g_board = nullptr;
 
 // Counts the lines that tell of a rebuild or a reset.
-void Watch(void*, std::u16string_view text) {
-  if (text.find(u"Abnormal closed. Re-construct file cache") != std::u16string_view::npos) g_board->rebuilds++;
-  if (text.find(u"table reset !") != std::u16string_view::npos) g_board->resets++;
-}
+class Watch final : public platform::DebugOutputObserver {
+ public:
+  void OnDebugOutput(std::u16string_view text) override {
+    if (text.find(u"Abnormal closed. Re-construct file cache") != std::u16string_view::npos) g_board->rebuilds++;
+    if (text.find(u"table reset !") != std::u16string_view::npos) g_board->resets++;
+  }
+};
 
 // Waits for the board to reach a point that its starter is sure to bring; false when
 // it never comes (the starter or another user failed).
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
   g_board = MapBoard(argv[2], false);
   if (!g_board) return 65;
   Board& board = *g_board;
-  platform::testing::ExchangeDebugOutputSink({&Watch, nullptr});
+  static Watch watch;  // for the life of the process
+  platform::AddDebugOutputObserver(&watch);
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ZAV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
       ERROR_SUCCESS) {

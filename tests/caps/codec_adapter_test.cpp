@@ -4,10 +4,12 @@
 
 #include "decode/jpeg_fixture.h"
 #include "engine/caps/Buffer.h"
+#include "engine/caps/ErrorLocation.h"
 #include "engine/caps/MemoryHooks.h"
 #include "engine/caps/Session.h"
 #include "foundation/CountedAllocation.h"
 #include "host/fast_heap.h"
+#include "platform/wide.h"
 #include "support/logged_test.h"
 
 namespace {
@@ -80,7 +82,7 @@ TEST_F(CodecAdapterTest, WithoutAnIndexTheSpmoOpenFailsClosedAndThePlainOpenSucc
   WriteJpeg(u"\\a.jpg", 64, 48);
   CodecSession session = {};
   EXPECT_FALSE(session.OpenFileWithSpmo(u"\\a.jpg", CAPS_FORMAT_JPEG));
-  EXPECT_TRUE(capture_.Contains(u"No Spmo. "));
+  EXPECT_EQ(Count(u"No Spmo. CERR_ITEM_NOT_FOUND"), 1u);
   EXPECT_FALSE(session.IsOpen());
   EXPECT_EQ(session.index, nullptr);
   ASSERT_TRUE(session.OpenFile(u"\\a.jpg", CAPS_FORMAT_JPEG));
@@ -138,6 +140,28 @@ TEST_F(CodecAdapterTest, GetFileFormatFailsForAnUnknownName) {
   EXPECT_FALSE(CodecSession::GetFileFormat(u"\\x\\notes.txt", &format));
   EXPECT_EQ(format, 0);
   EXPECT_EQ(Count(u"elog \\x\\notes.txt .\\caps\\Session "), 1u);
+  EXPECT_EQ(Count(u"elog CERR_UNSUPPORTED_IMAGE .\\caps\\Session "), 1u);
+}
+
+TEST_F(CodecAdapterTest, AKitFailureIsLoggedByTheResultsName) {
+  WriteDeviceFile(u"\\d.jpg", "\xFF\xD8\xFF not a picture");
+  CodecBuffer encoded = {};
+  ASSERT_TRUE(encoded.LoadFile(u"\\d.jpg"));
+  CodecSession session = {};
+  EXPECT_FALSE(session.OpenBuffer(encoded.AsCapsBuffer(), CAPS_FORMAT_JPEG));
+  EXPECT_EQ(Count(u"elog CERR_CORRUPT_DATA .\\caps\\Session "), 1u);
+  EXPECT_FALSE(session.IsOpen());
+  encoded.Free();
+}
+
+TEST(CapsResultName, IsTheKitsOwnNameOfEveryResult) {
+  for (CapsResult result : {CERR_OK, CRES_TASK_COMPLETE, CERR_ITEM_NOT_FOUND, CERR_UNSUPPORTED_IMAGE,
+                            CERR_ILLEGAL_ARGUMENT, CERR_ILLEGAL_CALL, CERR_MEMORY_ALLOCATION_FAILED,
+                            CERR_MEMORY_LIMIT_EXCEEDED, CERR_IMAGE_TOO_LARGE, CERR_CORRUPT_DATA, CERR_FILE_NOT_FOUND,
+                            CERR_IO_ERROR}) {
+    EXPECT_EQ(platform::Utf16ToUtf8(CapsResultName(result).Text()), result);
+  }
+  EXPECT_EQ(std::u16string(CapsResultName(nullptr).Text()), u"(null)");
 }
 
 TEST_F(CodecAdapterTest, MemoryHooksCountTheKitsBlocksAndZeroTheWordPastTheSize) {

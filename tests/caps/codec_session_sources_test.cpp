@@ -33,7 +33,7 @@ TEST_F(CodecSessionSourcesTest, NoExifThumbnailIsLoggedAndLeavesTheSessionClosed
   WriteDeviceFile(u"\\DCIM\\plain.jpg", View(test_images::EncodeJpeg(test_images::Quadrants(64, 48))));
   CodecSession session = {};
   EXPECT_FALSE(session.OpenExifThumbnail(u"\\DCIM\\plain.jpg", CAPS_FORMAT_JPEG));
-  EXPECT_EQ(Count(u"No Exif thumbnail. "), 1u);
+  EXPECT_EQ(Count(u"No Exif thumbnail. CERR_ITEM_NOT_FOUND"), 1u);
   EXPECT_FALSE(session.IsOpen());
   EXPECT_EQ(session.exifThumbnail, nullptr);
   EXPECT_EQ(session.sourceWidth, 0);
@@ -52,6 +52,7 @@ TEST_F(CodecSessionSourcesTest, RawPixelsOpenAtTheirSizeAndABadDescriptionIsLogg
   CapsRawImage tooShort{&buffer, 24, 11, 48, CAPS_COLOUR_RGB565_INPUT};
   EXPECT_FALSE(session.OpenRawImage(&tooShort));
   EXPECT_EQ(Count(u"elog "), 1u);
+  EXPECT_EQ(Count(u"elog CERR_ILLEGAL_ARGUMENT .\\caps\\Session "), 1u);
   EXPECT_FALSE(session.IsOpen());
   EXPECT_EQ(session.sourceWidth, 0);
 }

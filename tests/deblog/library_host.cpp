@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
     return 2;
   }
-  host::testing::RunFastHeapReports();
+  host::RunFastHeapReports();
 
   link_map* map = nullptr;
   dlinfo(library, RTLD_DI_LINKMAP, &map);

@@ -156,7 +156,7 @@ TEST_F(CountedAllocationTest, ReportPrintsTheCount) {
 TEST_F(CountedAllocationTest, RegisteredReportRunsWhenTheHostAsks) {
   ASSERT_TRUE(RegisterFastHeapReport());
   DebugOutputCapture capture;
-  host::testing::RunFastHeapReports();
+  host::RunFastHeapReports();
   EXPECT_EQ(capture.LinesContaining(u"\tName: VistorelService , Used size:").size(), 1u);
 }
 

@@ -144,7 +144,7 @@ TEST(FastHeapReports, HostCallsEveryRegisteredReportInOrder) {
   EXPECT_FALSE(register_fastheap(nullptr));
   ASSERT_TRUE(register_fastheap(FirstReport));
   ASSERT_TRUE(register_fastheap(SecondReport));
-  host::testing::RunFastHeapReports();
+  host::RunFastHeapReports();
   EXPECT_EQ(g_reportCalls[0], 1);
   EXPECT_EQ(g_reportCalls[1], 11);  // ran after the first report
 }

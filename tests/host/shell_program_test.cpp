@@ -59,6 +59,27 @@ TEST_F(ShellProgramTest, TheServicesCountedBytesEndWhereTheyStarted) {
   ExpectCountedBytesBalance(outcome.err);
 }
 
+TEST_F(ShellProgramTest, TheLogWatchSeesTheUsageReportThatTheShellReads) {
+  const std::string log = RootPath() + "/debug.log";
+  const std::string script = Write("watch.lua",
+                                   "assert(shell.log_to_file(arg[1]))\n"
+                                   "require 'vistorel_svc'\n"
+                                   "local report = 'Name: VistorelService , Used size:'\n"
+                                   "local mark = shell.log_mark()\n"
+                                   "assert(shell.counted_bytes() > 0)\n"
+                                   "local line, at = shell.log_find(mark, report)\n"
+                                   "assert(line, 'the watch missed the usage report')\n"
+                                   "assert(at >= mark and shell.log_count(mark, report) == 1)\n"
+                                   "assert(shell.log_find(at + 1, report) == nil)\n"
+                                   "assert(shell.log_count(shell.log_mark(), report) == 0)\n"
+                                   "print('watched')\n");
+  const ShellOutcome outcome = Run({script, log});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("watched"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(log).find("Name: VistorelService , Used size:"), std::string::npos);
+  ExpectCountedBytesBalance(outcome.err);
+}
+
 TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
   const std::string settings = Write("shell.conf", "# the shell's settings\nVGAParvel = true\n");
   const std::string script = Write("noop.lua", "require 'vistorel_svc'\n");

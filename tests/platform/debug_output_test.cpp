@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ TEST(DebugOutput, CaptureReceivesTheFormattedText) {
   EXPECT_EQ(capture.Lines()[0], u"[Photo][-42][0000BEEF]\n");
 }
 
-TEST(DebugOutput, InnerCaptureHandsBackToTheOuterOne) {
+TEST(DebugOutput, EveryCaptureReceivesTheLinesOfItsLife) {
   DebugOutputCapture outer;
   {
     DebugOutputCapture inner;
@@ -28,7 +29,73 @@ TEST(DebugOutput, InnerCaptureHandsBackToTheOuterOne) {
     EXPECT_EQ(inner.Lines(), std::vector<std::u16string>{u"inner\n"});
   }
   NKDbgPrintfW(u"outer\n");
-  EXPECT_EQ(outer.Lines(), std::vector<std::u16string>{u"outer\n"});
+  EXPECT_EQ(outer.Lines(), (std::vector<std::u16string>{u"inner\n", u"outer\n"}));
+}
+
+// Records what it receives, and whether anything arrived while it was not to run.
+class RecordingObserver final : public platform::DebugOutputObserver {
+ public:
+  void OnDebugOutput(std::u16string_view text) override {
+    if (closed_.load()) lateCalls_++;
+    texts_.emplace_back(text);
+    received_++;
+  }
+  void Close() { closed_.store(true); }
+  int LateCalls() const { return lateCalls_.load(); }
+  int Received() const { return received_.load(); }
+  // Only while no thread prints.
+  const std::vector<std::u16string>& Texts() const { return texts_; }
+
+ private:
+  std::atomic<bool> closed_{false};
+  std::atomic<int> lateCalls_{0};
+  std::atomic<int> received_{0};
+  std::vector<std::u16string> texts_;
+};
+
+TEST(DebugOutputObserver, EachObserverReceivesWhatIsPrintedWhileItIsAdded) {
+  platform::SetDebugOutputToStderr(false);
+  RecordingObserver first, second;
+  platform::AddDebugOutputObserver(&first);
+  NKDbgPrintfW(u"one %d\n", 1);
+  platform::AddDebugOutputObserver(&second);
+  platform::AddDebugOutputObserver(&second);  // no second copy
+  NKDbgPrintfW(u"two\n");
+  platform::RemoveDebugOutputObserver(&first);
+  platform::RemoveDebugOutputObserver(&first);  // no longer there: nothing changes
+  platform::AddDebugOutputObserver(nullptr);
+  NKDbgPrintfW(u"three\n");
+  platform::RemoveDebugOutputObserver(&second);
+  NKDbgPrintfW(u"four\n");
+  platform::SetDebugOutputToStderr(true);
+  EXPECT_EQ(first.Texts(), (std::vector<std::u16string>{u"one 1\n", u"two\n"}));
+  EXPECT_EQ(second.Texts(), (std::vector<std::u16string>{u"two\n", u"three\n"}));
+}
+
+TEST(DebugOutputObserver, NoneRunsAfterItsRemovalReturns) {
+  platform::SetDebugOutputToStderr(false);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> printers;
+  for (int i = 0; i < 3; ++i)
+    printers.emplace_back([&stop] {
+      while (!stop.load()) NKDbgPrintfW(u"busy\n");
+    });
+  for (int round = 0; round < 200; ++round) {
+    RecordingObserver observer;
+    platform::AddDebugOutputObserver(&observer);
+    while (observer.Received() == 0) std::this_thread::yield();
+    platform::RemoveDebugOutputObserver(&observer);
+    observer.Close();
+    // Another observer keeps the printers busy past the removal.
+    RecordingObserver next;
+    platform::AddDebugOutputObserver(&next);
+    while (next.Received() < 2) std::this_thread::yield();
+    platform::RemoveDebugOutputObserver(&next);
+    ASSERT_EQ(observer.LateCalls(), 0) << "round " << round;
+  }
+  stop.store(true);
+  for (std::thread& printer : printers) printer.join();
+  platform::SetDebugOutputToStderr(true);
 }
 
 TEST(DebugOutput, LinesOfTwoThreadsNeverMix) {

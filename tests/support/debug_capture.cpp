@@ -2,15 +2,13 @@
 
 #include "platform/wide.h"
 
-DebugOutputCapture::DebugOutputCapture()
-    : previous_(platform::testing::ExchangeDebugOutputSink({&DebugOutputCapture::Receive, this})) {}
+DebugOutputCapture::DebugOutputCapture() { platform::AddDebugOutputObserver(this); }
 
-DebugOutputCapture::~DebugOutputCapture() { platform::testing::ExchangeDebugOutputSink(previous_); }
+DebugOutputCapture::~DebugOutputCapture() { platform::RemoveDebugOutputObserver(this); }
 
-void DebugOutputCapture::Receive(void* context, std::u16string_view text) {
-  auto* capture = static_cast<DebugOutputCapture*>(context);
-  std::lock_guard<std::mutex> guard(capture->lock_);
-  capture->lines_.emplace_back(text);
+void DebugOutputCapture::OnDebugOutput(std::u16string_view text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  lines_.emplace_back(text);
 }
 
 std::vector<std::u16string> DebugOutputCapture::Lines() const {

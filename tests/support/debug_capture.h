@@ -8,7 +8,7 @@
 
 #include "platform/debug_output.h"
 
-class DebugOutputCapture {
+class DebugOutputCapture final : public platform::DebugOutputObserver {
  public:
   DebugOutputCapture();
   ~DebugOutputCapture();
@@ -24,9 +24,8 @@ class DebugOutputCapture {
   void Clear();
 
  private:
-  static void Receive(void* context, std::u16string_view text);
+  void OnDebugOutput(std::u16string_view text) override;
 
   mutable std::mutex lock_;
   std::vector<std::u16string> lines_;
-  platform::testing::DebugOutputSinkSlot previous_;
 };

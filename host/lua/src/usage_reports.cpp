@@ -30,7 +30,7 @@ extern "C" bool register_fastheap(fastheap_report_t report) {
   return true;
 }
 
-namespace host::testing {
+namespace host {
 
 void RunFastHeapReports() {
   UsageReports& table = Reports();
@@ -44,4 +44,4 @@ void RunFastHeapReports() {
   for (int i = 0; i < count; ++i) reports[i]();  // outside the lock: a report may allocate
 }
 
-}  // namespace host::testing
+}  // namespace host

@@ -8,8 +8,8 @@
 #include "platform/types.h"
 
 // Prints the wide printf-style text to the kernel debug output: UTF-8 on stderr,
-// unless the setting VISTOREL_DEBUG_OUTPUT is "0", and to the capture sink when one
-// is installed. Each call reaches both whole, never mixed with another thread's.
+// unless the setting VISTOREL_DEBUG_OUTPUT is "0", and to every debug-output
+// observer. Each call reaches each of them whole, never mixed with another thread's.
 void NKDbgPrintfW(LPCWSTR format, ...);
 
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200u;
@@ -31,21 +31,24 @@ namespace platform {
 // Overrides the VISTOREL_DEBUG_OUTPUT setting: whether the output goes to stderr.
 void SetDebugOutputToStderr(bool enabled);
 
-namespace testing {
+// Receives the text of each NKDbgPrintfW call, exactly as printed, on the thread
+// that prints it. It runs under the output's lock, one call at a time: it must not
+// print, nor add or remove an observer.
+class DebugOutputObserver {
+ public:
+  virtual void OnDebugOutput(std::u16string_view text) = 0;
 
-// Receives the text of each NKDbgPrintfW call, exactly as printed.
-using DebugOutputSink = void (*)(void* context, std::u16string_view text);
-
-struct DebugOutputSinkSlot {
-  DebugOutputSink sink = nullptr;
-  void* context = nullptr;
+ protected:
+  ~DebugOutputObserver() = default;
 };
 
-// Installs `slot` as the capture sink (a null sink removes it) and returns the one
-// it replaces. The sink runs under the output's lock and must not print itself.
-DebugOutputSinkSlot ExchangeDebugOutputSink(DebugOutputSinkSlot slot);
+// Adds `observer` to the ones that receive every later NKDbgPrintfW call, after those
+// already there. One already added is not added twice; null does nothing.
+void AddDebugOutputObserver(DebugOutputObserver* observer);
+// Takes `observer` off the list; one that is not on it changes nothing. Once this
+// returns, the observer receives no more text and is not running.
+void RemoveDebugOutputObserver(DebugOutputObserver* observer);
 
-}  // namespace testing
 }  // namespace platform
 
 #pragma GCC visibility pop

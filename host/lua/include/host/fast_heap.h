@@ -26,13 +26,18 @@ bool register_fastheap(fastheap_report_t report);
 // fast_free, fast_realloc and get_pointer_size abort the process with a message on
 // stderr when handed a block that this heap did not give out or that is already free.
 
+namespace host {
+
+// Calls every registered usage report, in the order they were registered, on this
+// thread. This is when the host runs them.
+void RunFastHeapReports();
+
+}  // namespace host
+
 namespace host::testing {
 
 // Makes the n-th allocation (fast_malloc or fast_realloc) from now fail, counting
 // from 1; 0 disarms. The hook fires once.
 void FailNthAllocation(unsigned n);
-// Calls every registered usage report, in the order they were registered. This is
-// when the host runs them.
-void RunFastHeapReports();
 
 }  // namespace host::testing

@@ -4,11 +4,20 @@
 // the link kScanFolderLink below the root.
 #pragma once
 
+#include <string>
+
 namespace siblings {
 
 inline constexpr char16_t kScanFolderKey[] = u"\\Software\\ZAV\\ZAVAlbum";
 inline constexpr char16_t kScanFolderValue[] = u"scan_folder";
 inline constexpr char16_t kDefaultScanFolder[] = u"\\My Documents\\My Pictures";
 inline constexpr char16_t kScanFolderLink[] = u"\\Album Folder";
+
+// Makes the Linux `folder` the one the scanner scans: the root gets the link
+// kScanFolderLink to it, in place of an earlier link, and the scanner's setting names
+// that link. False, with what went wrong in `failure`, when `folder` is not a folder,
+// something other than a link holds the link's place, or the link or the setting
+// cannot be made.
+bool PointScanFolderAt(const std::string& folder, std::string* failure);
 
 }  // namespace siblings

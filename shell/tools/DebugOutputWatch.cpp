@@ -1,0 +1,68 @@
+#include "DebugOutputWatch.h"
+
+#include <algorithm>
+
+#include "platform/wide.h"
+
+namespace shell {
+
+DebugOutputWatch& DebugOutputWatch::Instance() {
+  static DebugOutputWatch* watch = new DebugOutputWatch();  // outlives every printing thread
+  return *watch;
+}
+
+DebugOutputWatch::DebugOutputWatch() { platform::AddDebugOutputObserver(this); }
+
+bool DebugOutputWatch::LogToFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  std::lock_guard<std::mutex> hold(m_Lock);
+  if (m_File) std::fclose(m_File);
+  m_File = file;
+  return file != nullptr;
+}
+
+unsigned long long DebugOutputWatch::Mark() {
+  std::lock_guard<std::mutex> hold(m_Lock);
+  return m_Next;
+}
+
+unsigned long long DebugOutputWatch::Count(unsigned long long mark, const std::string& text) {
+  unsigned long long count = 0;
+  ForEachMatch(mark, text, [&](unsigned long long, const std::string&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+bool DebugOutputWatch::Find(unsigned long long mark, const std::string& text, std::string* first,
+                            unsigned long long* number) {
+  return !ForEachMatch(mark, text, [&](unsigned long long n, const std::string& line) {
+    *first = line;
+    *number = n;
+    return false;
+  });
+}
+
+template <class Match>
+bool DebugOutputWatch::ForEachMatch(unsigned long long mark, const std::string& text, Match match) {
+  std::lock_guard<std::mutex> hold(m_Lock);
+  const unsigned long long oldest = m_Next - m_Lines.size();
+  for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
+    const std::string& line = m_Lines[n - oldest];
+    if (line.find(text) != std::string::npos && !match(n, line)) return false;
+  }
+  return true;
+}
+
+void DebugOutputWatch::OnDebugOutput(std::u16string_view text) {
+  std::string line = platform::Utf16ToUtf8(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::lock_guard<std::mutex> hold(m_Lock);
+  if (m_File) std::fprintf(m_File, "%s\n", line.c_str());
+  m_Lines.push_back(std::move(line));
+  if (m_Lines.size() > kKeptLines) m_Lines.pop_front();
+  ++m_Next;
+}
+
+}  // namespace shell

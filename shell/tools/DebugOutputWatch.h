@@ -1,0 +1,47 @@
+// The last lines of the kernel debug output, numbered from the shell's start, and
+// optionally every line in a log file. It receives them on whichever thread prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/debug_output.h"
+
+namespace shell {
+
+class DebugOutputWatch final : public platform::DebugOutputObserver {
+ public:
+  static constexpr std::size_t kKeptLines = 65536;
+
+  // The one watch, observing the output from its first use to the end of the process.
+  static DebugOutputWatch& Instance();
+
+  // Writes every later line to a new file at `path` in place of an earlier log file;
+  // false when it cannot be made, and then no file is written.
+  bool LogToFile(const std::string& path);
+  // The number the next line gets: a mark for the lines printed from now on.
+  unsigned long long Mark();
+  // Lines from `mark` on that hold `text`.
+  unsigned long long Count(unsigned long long mark, const std::string& text);
+  // The first line from `mark` on that holds `text`, and its number; false when none does.
+  bool Find(unsigned long long mark, const std::string& text, std::string* first, unsigned long long* number);
+
+ private:
+  DebugOutputWatch();
+  void OnDebugOutput(std::u16string_view text) override;
+  // Hands `match` each line from `mark` on that holds `text`, with its number, for as
+  // long as it returns true; false when it stopped the walk.
+  template <class Match>
+  bool ForEachMatch(unsigned long long mark, const std::string& text, Match match);
+
+  std::mutex m_Lock;
+  std::deque<std::string> m_Lines;
+  unsigned long long m_Next = 0;
+  std::FILE* m_File = nullptr;
+};
+
+}  // namespace shell

@@ -1,0 +1,16 @@
+// The album scripts' view of the debug output: a log file of every line, and
+// questions about the lines printed since a mark.
+#pragma once
+
+#include <lua.hpp>
+
+namespace shell {
+
+// Starts the watch on the debug output and adds to the table on top of the stack:
+//   log_to_file(path)      every later line also goes to the file; true when made
+//   log_mark()             a mark for the lines printed from now on
+//   log_count(mark, text)  lines printed since the mark that hold the text
+//   log_find(mark, text)   the first such line and its number, or nil
+void AddLogQueries(lua_State* L);
+
+}  // namespace shell
