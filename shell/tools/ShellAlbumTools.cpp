@@ -21,7 +21,8 @@
 namespace {
 
 // The last lines of the kernel debug output, numbered from the shell's start, and
-// optionally every line in a log file. The sink runs on whichever thread prints.
+// optionally every line in a log file. The sink runs on whichever thread prints, and
+// hands every line on to the sink it replaced (a test's capture, say).
 class DebugOutputWatch {
  public:
   static constexpr std::size_t kKeptLines = 65536;
@@ -74,23 +75,33 @@ class DebugOutputWatch {
     return true;
   }
 
-  DebugOutputWatch() { platform::testing::ExchangeDebugOutputSink({&DebugOutputWatch::Receive, this}); }
+  DebugOutputWatch() {
+    const auto previous = platform::testing::ExchangeDebugOutputSink({&DebugOutputWatch::Receive, this});
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Previous = previous;
+  }
 
   static void Receive(void* context, std::u16string_view text) {
     auto* watch = static_cast<DebugOutputWatch*>(context);
     std::string line = platform::Utf16ToUtf8(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::lock_guard<std::mutex> hold(watch->m_Lock);
-    if (watch->m_File) std::fprintf(watch->m_File, "%s\n", line.c_str());
-    watch->m_Lines.push_back(std::move(line));
-    if (watch->m_Lines.size() > kKeptLines) watch->m_Lines.pop_front();
-    ++watch->m_Next;
+    platform::testing::DebugOutputSinkSlot previous;
+    {
+      std::lock_guard<std::mutex> hold(watch->m_Lock);
+      if (watch->m_File) std::fprintf(watch->m_File, "%s\n", line.c_str());
+      watch->m_Lines.push_back(std::move(line));
+      if (watch->m_Lines.size() > kKeptLines) watch->m_Lines.pop_front();
+      ++watch->m_Next;
+      previous = watch->m_Previous;
+    }
+    if (previous.sink) previous.sink(previous.context, text);
   }
 
   std::mutex m_Lock;
   std::deque<std::string> m_Lines;
   unsigned long long m_Next = 0;
   std::FILE* m_File = nullptr;
+  platform::testing::DebugOutputSinkSlot m_Previous;
 };
 
 std::string StringArgument(lua_State* L, int index) {
