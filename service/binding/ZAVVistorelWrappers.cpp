@@ -27,8 +27,9 @@ void PushText(lua_State* L, BString text) {
   script::PushString(L, text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
+// One of the facade's images, which lives as long as the facade (argument 1).
 int PushImage(lua_State* L, dravik::Image* image) {
-  script::PushObject(L, image, VistorelType(kTypeImage), false);
+  script::PushDependent(L, 1, image, VistorelType(kTypeImage));
   return 1;
 }
 
@@ -233,9 +234,10 @@ int TimeSlotMultiSampling(lua_State* L) {
   return 0;
 }
 
-// One of the facade's events as the script sees it: its ILuaEvent, kept by the facade.
+// One of the facade's events as the script sees it: its ILuaEvent, which lives as
+// long as the facade (argument 1).
 int PushEvent(lua_State* L, fennick::detail::ILuaEvent* event) {
-  script::PushObject(L, event, VistorelType(kTypeILuaEvent), false);
+  script::PushDependent(L, 1, event, VistorelType(kTypeILuaEvent));
   return 1;
 }
 

@@ -25,26 +25,26 @@ std::int32_t ReadFixed(lua_State* L, int index) { return script::ToFixed(lua_ton
 
 void PushFixed(lua_State* L, std::int32_t fixed) { lua_pushnumber(L, script::FromFixed(fixed)); }
 
-void PushAsset(lua_State* L, dravik::Asset* asset) {
+void PushAsset(lua_State* L, int ownerIndex, dravik::Asset* asset) {
   if (!asset) {
     lua_pushnil(L);
     return;
   }
   if (auto* sprite = dynamic_cast<dravik::GLESSprite2D*>(asset)) {
-    script::PushObject(L, sprite, HostType(kHostGLESSprite2D), false);
+    script::PushDependent(L, ownerIndex, sprite, HostType(kHostGLESSprite2D));
     return;
   }
   dravik::Node* node = asset->AsNode();
   if (!node) {
-    script::PushObject(L, asset, HostType(kHostAsset), false);
+    script::PushDependent(L, ownerIndex, asset, HostType(kHostAsset));
   } else if (auto* item = dynamic_cast<dravik::ListItem*>(node)) {
-    script::PushObject(L, item, HostType(kHostListItem), false);
+    script::PushDependent(L, ownerIndex, item, HostType(kHostListItem));
   } else if (auto* component = dynamic_cast<dravik::Component*>(node)) {
-    script::PushObject(L, component, HostType(kHostComponent), false);
+    script::PushDependent(L, ownerIndex, component, HostType(kHostComponent));
   } else if (auto* clip = dynamic_cast<dravik::MovieClip*>(node)) {
-    script::PushObject(L, clip, HostType(kHostMovieClip), false);
+    script::PushDependent(L, ownerIndex, clip, HostType(kHostMovieClip));
   } else {
-    script::PushObject(L, node, HostType(kHostNode), false);
+    script::PushDependent(L, ownerIndex, node, HostType(kHostNode));
   }
 }
 
@@ -52,8 +52,11 @@ void Disown(lua_State* L, int index) {
   if (auto* object = static_cast<SwigUserdata*>(lua_touserdata(L, index))) object->own = 0;
 }
 
-int PushTaken(lua_State* L, int index, bool taken) {
-  if (taken) Disown(L, index);
+int PushTaken(lua_State* L, int ownerIndex, int index, bool taken) {
+  if (taken) {
+    Disown(L, index);
+    SwigRecordDependent(L, ownerIndex, index);
+  }
   script::PushBool(L, taken);
   return 1;
 }

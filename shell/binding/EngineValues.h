@@ -25,12 +25,14 @@ int PushVector(lua_State* L, const dravik::Vector3F& vector);
 std::int32_t ReadFixed(lua_State* L, int index);
 void PushFixed(lua_State* L, std::int32_t fixed);
 // An asset as an object of its own kind (sprite, list item, component, clip, node,
-// or plain asset), not owned by the script; null pushes nil.
-void PushAsset(lua_State* L, dravik::Asset* asset);
+// or plain asset), not owned by the script and living as long as the object at
+// `ownerIndex`, which holds it; null pushes nil.
+void PushAsset(lua_State* L, int ownerIndex, dravik::Asset* asset);
 // Gives the object at `index` up: the script state no longer destroys it.
 void Disown(lua_State* L, int index);
-// Pushes whether a new owner took the object at `index`; one that was taken is given
-// up by the script state. Returns 1.
-int PushTaken(lua_State* L, int index, bool taken);
+// Pushes whether the object at `ownerIndex` took the object at `index`; one that was
+// taken is given up by the script state and lives as long as its new owner.
+// Returns 1.
+int PushTaken(lua_State* L, int ownerIndex, int index, bool taken);
 
 }  // namespace engine_script

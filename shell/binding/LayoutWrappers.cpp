@@ -8,7 +8,8 @@
 //   layout:GetItemPosition(i)  GetItemOpacity(i)  GetItemScale(i)  GetItemRotation(i)
 //     what the layout answers for item i (a derived layout's own answers included)
 //   path:AddPathPoint(x, y, z, opacity)  ClearPath()  GetPathPointCount()  GetRealizedCount()
-//   list:AddItem(item)          the list takes the item; false when refused
+//   list:AddItem(item)          the list takes the item; false when refused; an item
+//                               had from the list, or handed to it, dies with it
 //   list:GetItemCount()  GetItem(i)  SetLayout(layout or nil)  GetHeadIndex()
 //   list:UpdateLayout(force)  GetFirstRealized()  GetLastRealized()
 #include "EngineValues.h"
@@ -148,7 +149,7 @@ int ListNew(lua_State* L) {
 int AddItem(lua_State* L) {
   dravik::ItemList* list = SelfList(L);
   auto* item = script::ReadObject<dravik::ListItem>(L, 2, HostType(kHostListItem));
-  return PushTaken(L, 2, list->AddItem(item));
+  return PushTaken(L, 1, 2, list->AddItem(item));
 }
 int GetItemCount(lua_State* L) {
   script::PushInt(L, SelfList(L)->GetItemCount());
@@ -156,7 +157,7 @@ int GetItemCount(lua_State* L) {
 }
 int GetItem(lua_State* L) {
   dravik::ItemList* list = SelfList(L);
-  script::PushObject(L, list->GetItem(script::ReadInt(L, 2)), HostType(kHostListItem), false);
+  script::PushDependent(L, 1, list->GetItem(script::ReadInt(L, 2)), HostType(kHostListItem));
   return 1;
 }
 // The layout stays the script's; the list lets it go when either is collected.

@@ -3,7 +3,9 @@
 // an index or a size as an integer, a 16.16 value (scale, alpha, the multi-sampling
 // values) as the number it stands for, positions and rotations as three numbers.
 //   Node(name)  Component(name)  ListItem(name)  GLESSprite2D(name, width, height)
-//     new objects that the script owns until a node or a list takes them
+//     new objects that the script owns until a node or a list takes them; what a
+//     node or a list holds, had from it or handed to it, dies with it (a script
+//     that kept it gets "Invalid argument 1")
 //   asset:GetName()  asset:GetVisible()  asset:SetVisible(shown)
 //   node:AddChild(asset)        the node takes the asset; false when refused
 //   node:GetChildCount()  node:GetChild(i)  node:FindAsset(name) (nil when none)
@@ -66,7 +68,7 @@ int NodeNew(lua_State* L) {
 int NodeAddChild(lua_State* L) {
   dravik::Node* node = SelfNode(L);
   auto* child = script::ReadObject<dravik::Asset>(L, 2, HostType(kHostAsset));
-  return PushTaken(L, 2, node->AddChild(child));
+  return PushTaken(L, 1, 2, node->AddChild(child));
 }
 int NodeGetChildCount(lua_State* L) {
   script::PushUnsigned(L, SelfNode(L)->GetChildCount());
@@ -74,14 +76,14 @@ int NodeGetChildCount(lua_State* L) {
 }
 int NodeGetChild(lua_State* L) {
   dravik::Node* node = SelfNode(L);
-  PushAsset(L, node->GetChild(script::ReadUnsigned(L, 2)));
+  PushAsset(L, 1, node->GetChild(script::ReadUnsigned(L, 2)));
   return 1;
 }
 int NodeFindAsset(lua_State* L) {
   dravik::Node* node = SelfNode(L);
   dravik::Asset* found = nullptr;
   node->GetAssetScope()->FindAsset(ReadName(L, 2), &found);
-  PushAsset(L, found);
+  PushAsset(L, 1, found);
   return 1;
 }
 int NodeGetAngle(lua_State* L) {
@@ -138,7 +140,7 @@ int ComponentNew(lua_State* L) {
 }
 int ComponentGetComponentClip(lua_State* L) {
   auto* component = script::ReadSelf<dravik::Component>(L, HostType(kHostComponent));
-  script::PushObject(L, component->GetComponentClip(), HostType(kHostMovieClip), false);
+  script::PushDependent(L, 1, component->GetComponentClip(), HostType(kHostMovieClip));
   return 1;
 }
 SwigMethod g_ComponentMethods[] = {{u"GetComponentClip", ComponentGetComponentClip}, {nullptr, nullptr}};

@@ -1,5 +1,7 @@
 #include "binding_runtime/SwigRuntime.h"
 
+#include "binding_runtime/SwigDependents.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -94,10 +96,6 @@ void* ObjectRecord(lua_State* L, int index, std::size_t size) {
 
 constexpr std::size_t kHeaderSize = offsetof(SwigUserdata, pointer);
 
-SwigUserdata* ObjectAt(lua_State* L, int index) {
-  return static_cast<SwigUserdata*>(ObjectRecord(L, index, sizeof(SwigUserdata)));
-}
-
 // The type and own fields, shared by objects and byte blocks.
 SwigUserdata* HeaderAt(lua_State* L, int index) {
   return static_cast<SwigUserdata*>(ObjectRecord(L, index, kHeaderSize));
@@ -126,6 +124,10 @@ void PushScriptInteger(lua_State* L, std::int32_t value) {
 }
 
 }  // namespace
+
+SwigUserdata* SwigObjectAt(lua_State* L, int index) {
+  return static_cast<SwigUserdata*>(ObjectRecord(L, index, sizeof(SwigUserdata)));
+}
 
 SwigModuleInfo* SwigGetModule(lua_State* L) {
   lua_pushstring(L, kSwigModuleListKey);
@@ -434,22 +436,26 @@ int SwigNewIndex(lua_State* L) {
 int SwigGc(lua_State* L) {
   SwigUserdata* header = HeaderAt(L, 1);
   if (!header || !header->own) return 0;
-  SwigUserdata* object = ObjectAt(L, 1);
+  SwigUserdata* object = SwigObjectAt(L, 1);
   if (!object) return 0;
   object->own = 0;
+  // The object and what lives inside it are dead from here on, before any memory goes.
+  void* pointer = object->pointer;
+  object->pointer = nullptr;
+  SwigReleaseDependents(L, pointer);
   if (object->hasReference) luaL_unref(L, LUA_REGISTRYINDEX, object->reference);
   if (object->freeFunction) {
     object->freeFunction(object->freeArgument);
     return 0;
   }
   if (object->type && object->type->classRecord && object->type->classRecord->destructor)
-    object->type->classRecord->destructor(object->pointer);
+    object->type->classRecord->destructor(pointer);
   return 0;
 }
 
 int SwigEquals(lua_State* L) {
-  SwigUserdata* a = ObjectAt(L, 1);
-  SwigUserdata* b = ObjectAt(L, 2);
+  SwigUserdata* a = SwigObjectAt(L, 1);
+  SwigUserdata* b = SwigObjectAt(L, 2);
   if (!a || !b) return 0;
   lua_pushboolean(L, a->pointer == b->pointer);
   return 1;
@@ -501,8 +507,9 @@ int SwigConvertPtr(lua_State* L, int index, void** out, SwigTypeInfo* type) {
     *out = nullptr;
     return 0;
   }
-  SwigUserdata* object = ObjectAt(L, index);
-  if (!object) return -1;
+  SwigUserdata* object = SwigObjectAt(L, index);
+  // A dead object (its owner destroyed, or itself) converts to nothing.
+  if (!object || !object->pointer) return -1;
   if (!type) {
     *out = object->pointer;
     return 0;

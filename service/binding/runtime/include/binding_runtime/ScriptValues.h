@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "binding_runtime/SwigDependents.h"
 #include "binding_runtime/SwigRuntime.h"
 #include "binding_runtime/SwigText.h"
 
@@ -58,6 +59,12 @@ void PushString(lua_State* L, const SwigChar* text);
 // An object result; null pushes nil. `own`: the script state destroys it when collected.
 inline void PushObject(lua_State* L, void* object, SwigTypeInfo* type, bool own) {
   SwigNewPointerObj(L, object, type, own ? 1 : 0);
+}
+// An object result that lives inside the object at `ownerIndex` (one of its members,
+// or what it took over): not owned by the script, and dead once that owner is
+// destroyed. Null pushes nil.
+inline void PushDependent(lua_State* L, int ownerIndex, void* object, SwigTypeInfo* type) {
+  SwigNewDependentObj(L, ownerIndex, object, type);
 }
 
 }  // namespace script

@@ -95,7 +95,7 @@ struct SwigConstant {
 struct SwigUserdata {
   SwigTypeInfo* type;
   std::int32_t own;  // nonzero: collection destroys the object
-  void* pointer;
+  void* pointer;     // null once dead: destroyed, or its owner destroyed (SwigDependents.h)
   std::int32_t hasReference;
   std::int32_t reference;  // registry reference, meaningful with hasReference
   void (*freeFunction)(void*);
@@ -148,6 +148,9 @@ int SwigDisown(lua_State* L);
 int SwigImmutableSetter(lua_State* L);
 
 // Objects.
+// The object record of the value at `index`, or null when it is no userdata of that
+// size. A dead object keeps its record with the pointer cleared.
+SwigUserdata* SwigObjectAt(lua_State* L, int index);
 void SwigNewPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type, int own);
 // 0 with the pointer stored through `out`, -1 when the value does not convert.
 int SwigConvertPtr(lua_State* L, int index, void** out, SwigTypeInfo* type);
