@@ -61,6 +61,9 @@ bool ZAVVistorel::Init(int mode) {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::Init");
   m_Mode = mode;
+  // A second Init rebuilds the pool and reloads the list: the decode thread, when it
+  // runs, stands still through it, as for a media list update.
+  m_ImageProvider.Pause(TRUE);
   m_ImageProvider.Init(&m_AlbumModule, &m_DecodeFinishedRelay, &m_AlbumModule.m_VideoThumbnail,
                        &m_AlbumModule.m_ImageCacher);
   m_AlbumModule.LoadMediaList();
@@ -76,6 +79,7 @@ bool ZAVVistorel::Init(int mode) {
   }
   m_ScreenOffSwitch.active = 1;
   m_ScreenOffSwitch.Update();
+  if (m_Active != 0) m_ImageProvider.Resume();
   return result;
 }
 
