@@ -91,7 +91,7 @@ bool QTask::FindInCache() {
 bool QTask::OpenCachedPicture(CodecSession& session) {
   // An entry of any size can be in the shared cache; one that does not fit the output
   // block is passed over like a miss and replaced by the fresh decode.
-  if (CachedPictureFits() && session.OpenBuffer(m_CacheInfo.jpeg, CAPS_FORMAT_JPEG)) {
+  if (CachedPictureFits() && session.OpenCacheEntry(m_CacheInfo.jpeg)) {
     m_UsedCache = 1;
     DEBLOG(u"Use Cache %d,%d %d,%d", static_cast<int>(m_CacheInfo.sourceWidth),
            static_cast<int>(m_CacheInfo.sourceHeight), static_cast<int>(m_CacheInfo.cachedWidth),
@@ -100,6 +100,12 @@ bool QTask::OpenCachedPicture(CodecSession& session) {
   }
   m_NeedSave = 1;
   return false;
+}
+
+void QTask::ForgetDamagedCachedPicture() {
+  LogDamagedCachedPicture(m_Path);
+  m_UsedCache = 0;
+  m_NeedSave = 1;
 }
 
 bool QTask::SaveToCacheStep() {

@@ -68,9 +68,14 @@ class QTask {
   // m_CacheInfo. A miss marks the picture to be saved once decoded.
   bool FindInCache();
   // Opens `session` on the JPEG of the entry found when its picture fits the output
-  // block (m_UsedCache 1, "Use Cache" logged). Otherwise, logged when it does not fit,
-  // the picture is to be decoded afresh and saved.
+  // block (m_UsedCache 1, "Use Cache" logged); its render fails on damaged data.
+  // Otherwise, logged when it does not fit, the picture is to be decoded afresh and
+  // saved.
   bool OpenCachedPicture(CodecSession& session);
+  // After a render of the cached picture failed: the entry is damaged. Like a miss,
+  // the picture is to be decoded afresh and saved over the entry (m_UsedCache 0,
+  // m_NeedSave 1); logged. The derived task then goes back to its own source.
+  void ForgetDamagedCachedPicture();
   // Saves the finished picture to m_Cacher with the decoders' save request when there
   // is a cache and it held no usable entry, a bounded piece a call: the first call
   // begins the save, later ones go on with it. True while the save goes on; a failed

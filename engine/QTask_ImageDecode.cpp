@@ -127,7 +127,8 @@ int QTask_ImageDecode::ReadLastWriteTime() {
     CODEC_LOG(kSourceName);
     return End(kResultFailed);
   }
-  m_State = m_Cacher != nullptr ? kStateCacheLookup : kStateAllocateFile;
+  // A cache entry already found damaged is not looked up again.
+  m_State = m_Cacher != nullptr && m_NeedSave == 0 ? kStateCacheLookup : kStateAllocateFile;
   return 1;
 }
 
@@ -311,7 +312,7 @@ int QTask_ImageDecode::StartRender() {
                           CAPS_COLOUR_RGB565};
   if (!m_Session.Render(&m_Target, m_Synchronous ? nullptr : &m_Task)) {
     CODEC_LOG(kSourceName);
-    return End(kResultFailed);
+    return RenderFailed();
   }
   m_State = m_Synchronous ? kStateEndRender : kStateRenderStep;
   return 1;
@@ -323,8 +324,17 @@ int QTask_ImageDecode::StepRender() {
     m_State = kStateEndRender;
   } else if (result != CERR_OK) {
     CODEC_LOG_RESULT(result, kSourceName);
-    return End(kResultFailed);
+    return RenderFailed();
   }
+  return 1;
+}
+
+int QTask_ImageDecode::RenderFailed() {
+  if (!m_UsedCache) return End(kResultFailed);
+  ReleaseCapsTask(&m_Task);
+  m_Session.Close();
+  ForgetDamagedCachedPicture();
+  m_State = kStateOpenFile;
   return 1;
 }
 

@@ -17,7 +17,8 @@
 // A picture that would not fit the external output block is never rendered into it:
 // an image cache entry that large counts as a miss; a pre-rendered picture that large
 // is passed over and the item's own file decoded in the normal way instead, with
-// m_OwnFileCacher as its image cache.
+// m_OwnFileCacher as its image cache. An image cache entry whose picture fails to
+// render (its JPEG damaged) is passed over too: the file is decoded and saved over it.
 #pragma once
 
 #include "caps/caps.h"
@@ -114,6 +115,9 @@ class QTask_ImageDecode : public QTask {
   int DecodeOwnFileInstead();
   int StartRender();
   int StepRender();
+  // A render that failed: the task ends as failed, unless the picture came from the
+  // image cache; that damaged entry is passed over and the file decoded instead.
+  int RenderFailed();
   int EndRender();
   int SaveToCache();
   int DrawFrameAndFinish();

@@ -156,7 +156,7 @@ int QTask_VideoDecode::StartRender() {
                                CAPS_COLOUR_RGB565};
   if (!m_Session.Render(&m_TargetImage, &m_Task)) {
     CODEC_LOG(kSourceName);
-    return Fail();
+    return RenderFailed();
   }
   m_State = kStepRender;
   return 1;
@@ -167,9 +167,18 @@ int QTask_VideoDecode::StepRender() {
   if (result == CERR_OK) return 1;  // more to render
   if (result != CRES_TASK_COMPLETE) {
     CODEC_LOG_RESULT(result, kSourceName);
-    return Fail();
+    return RenderFailed();
   }
   m_State = kEndRender;
+  return 1;
+}
+
+int QTask_VideoDecode::RenderFailed() {
+  if (!m_UsedCache) return Fail();
+  ReleaseCapsTask(&m_Task);
+  m_Session.Close();
+  ForgetDamagedCachedPicture();
+  m_State = kGrabThumbnail;
   return 1;
 }
 

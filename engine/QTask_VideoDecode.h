@@ -47,6 +47,9 @@ class QTask_VideoDecode : public QTask {
   int PrepareOutputBlock();
   int StartRender();
   int StepRender();
+  // A render that failed: the task fails, unless the picture came from the image
+  // cache; that damaged entry is passed over and a thumbnail grabbed instead.
+  int RenderFailed();
   int EndRender();
   int SaveNewPicture();
   int Fail();

@@ -34,6 +34,8 @@ void CreateCacheFolder() {
 
 }  // namespace
 
+void LogDamagedCachedPicture(LPCWSTR path) { DEBLOG(u"Cached picture of %s is damaged, decoded afresh.", path); }
+
 bool ShareImageCacher::Init() {
   if (m_FileCache.load(std::memory_order_acquire)) return true;
   // The first use may come from the decode thread and the UI thread at once: one

@@ -13,6 +13,10 @@
 
 class FileCache;
 
+// Logs that the picture of `path`'s cache entry failed to render, its JPEG damaged,
+// and is decoded afresh from its source.
+void LogDamagedCachedPicture(LPCWSTR path);
+
 class ShareImageCacher {
  public:
   // Milliseconds between two attempts to start a store that failed to start.

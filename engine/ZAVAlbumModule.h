@@ -37,11 +37,13 @@ class CZAVAlbumModule : public IAlbumItemSource {
 
   // A texture of the picture `path` as an in-memory BMP (counted; the caller frees it
   // with CountedFree or takes it into a CountedBlock): from a JPEG's random-access index or Exif thumbnail, else the
-  // image cache entry, else the whole file, which is then saved to the cache. Its
-  // source size goes to m_SourceWidth and m_SourceHeight. False when no picture is built.
+  // image cache entry (unless its picture is damaged), else the whole file, which is
+  // then saved to the cache. Its source size goes to m_SourceWidth and m_SourceHeight.
+  // False when no picture is built.
   bool GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
   // A 256 × 256 thumbnail of the video `path` as an in-memory BMP: the image cache
-  // entry, else the system video thumbnailer's, which is then saved to the cache.
+  // entry (unless its picture is damaged), else the system video thumbnailer's, which
+  // is then saved to the cache.
   bool GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* bitmapSize);
 
   // Wraps a 16-bit pixel block into an in-memory BMP, which the caller frees; a zero
@@ -71,4 +73,13 @@ class CZAVAlbumModule : public IAlbumItemSource {
   DWORD m_SourceWidth = 0;  // source size of the last picture built by path
   DWORD m_SourceHeight = 0;
   ShareImageCacher m_ImageCacher;
+
+ private:
+  // The parts of GetImageBitmap and GetVideoThumbnail after their set-up. With
+  // `cacheAllowed` the image cache is looked up; a cached picture that fails to render
+  // (its entry damaged) is built again without it, and the entry saved anew.
+  bool BuildImageBitmap(LPCWSTR path, int format, int rotation, bool cacheAllowed, DWORD startTick,
+                        BYTE** bitmapFile, DWORD* bitmapSize);
+  bool BuildVideoThumbnail(LPCWSTR path, bool cacheAllowed, DWORD startTick, BYTE** bitmapFile,
+                           DWORD* bitmapSize);
 };

@@ -76,7 +76,7 @@ void PrepareSave(ImageCacheInfo& info, DWORD sourceWidth, DWORD sourceHeight, DW
 bool LookUpCache(ShareImageCacher& cacher, LPCWSTR path, const FILETIME& lastWrite, ImageCacheInfo& info,
                  CodecSession& session) {
   info.RequestLookup();
-  return cacher.GetImageCache(path, lastWrite, info) && info.jpeg && session.OpenBuffer(info.jpeg, CAPS_FORMAT_JPEG);
+  return cacher.GetImageCache(path, lastWrite, info) && info.jpeg && session.OpenCacheEntry(info.jpeg);
 }
 
 }  // namespace
@@ -95,7 +95,11 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   CapsExif* exif = nullptr;
   const CapsResult exifOpened = CapsExifOpenFromFile(path, &exif);
   const int rotation = static_cast<int>(ExifRotation(exifOpened, exif));
+  return BuildImageBitmap(path, format, rotation, true, startTick, bitmapFile, bitmapSize);
+}
 
+bool CZAVAlbumModule::BuildImageBitmap(LPCWSTR path, int format, int rotation, bool cacheAllowed, DWORD startTick,
+                                       BYTE** bitmapFile, DWORD* bitmapSize) {
   // Declared before the session, which reads their bytes in place and closes first.
   LocalCacheInfo cache;
   CodecBuffer fileBytes = {};
@@ -110,7 +114,7 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   }
   if (!session.IsOpen()) {
     lastWrite = LastWriteTimeOf(path);
-    if (LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session)) {
+    if (cacheAllowed && LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session)) {
       if (cache.info.cachedWidth > DWORD{ImageCacheInfo::kSaveLimit} ||
           cache.info.cachedHeight > DWORD{ImageCacheInfo::kSaveLimit}) {
         // No texture is larger than the save limits: such an entry is damaged or foreign.
@@ -134,9 +138,6 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
     return false;
   }
 
-  const CapsResult option = CapsSessionSetDecoderOption(session.session, 0);
-  if (option != CERR_OK) CODEC_LOG_RESULT(option, kSessionSource);
-
   if (usedCache) {
     m_SourceWidth = cache.info.sourceWidth;
     m_SourceHeight = cache.info.sourceHeight;
@@ -154,6 +155,9 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
 
   TextureSize texture{cache.info.cachedWidth, cache.info.cachedHeight};
   if (!usedCache) {
+    // Not for a cache entry's session, which keeps its option to fail on damage.
+    const CapsResult option = CapsSessionSetDecoderOption(session.session, CAPS_DECODER_DEFAULT);
+    if (option != CERR_OK) CODEC_LOG_RESULT(option, kSessionSource);
     const CapsResult mode = CapsSessionSetRenderMode(session.session, 0);
     if (mode != CERR_OK) CODEC_LOG_RESULT(mode, kSessionSource);
     if (rotation != 0) {
@@ -184,7 +188,9 @@ bool CZAVAlbumModule::GetImageBitmap(LPCWSTR path, BYTE** bitmapFile, DWORD* bit
   const CapsRawImage target = RenderTarget(pixels, texture.width, texture.height);
   if (!session.Render(&target, nullptr)) {
     CODEC_LOG_PATH(path, kSourceName);
-    return false;
+    if (!usedCache) return false;
+    LogDamagedCachedPicture(path);
+    return BuildImageBitmap(path, format, rotation, false, startTick, bitmapFile, bitmapSize);
   }
   if (!usedCache && needSave) {
     PrepareSave(cache.info, m_SourceWidth, m_SourceHeight, texture.width, texture.height);
@@ -208,7 +214,11 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   DEBLOG(u"GVT %s", path);
   m_SourceWidth = 0;
   m_SourceHeight = 0;
+  return BuildVideoThumbnail(path, true, startTick, bitmapFile, bitmapSize);
+}
 
+bool CZAVAlbumModule::BuildVideoThumbnail(LPCWSTR path, bool cacheAllowed, DWORD startTick, BYTE** bitmapFile,
+                                          DWORD* bitmapSize) {
   const FILETIME lastWrite = LastWriteTimeOf(path);
   // Declared before the session, which reads their bytes in place and closes first.
   LocalCacheInfo cache;
@@ -218,7 +228,7 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   CapsRawImage bitmapImage = {};
   CodecSession session = {};
 
-  const bool usedCache = LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session);
+  const bool usedCache = cacheAllowed && LookUpCache(m_ImageCacher, path, lastWrite, cache.info, session);
   if (usedCache) {
     DEBLOG(u"GVT Use Cache %d,%d %d,%d", static_cast<int>(cache.info.sourceWidth),
            static_cast<int>(cache.info.sourceHeight), static_cast<int>(cache.info.cachedWidth),
@@ -270,7 +280,9 @@ bool CZAVAlbumModule::GetVideoThumbnail(LPCWSTR path, BYTE** bitmapFile, DWORD* 
   const CapsRawImage target = RenderTarget(pixels, kVideoThumbnailSide, kVideoThumbnailSide);
   if (!session.Render(&target, nullptr)) {
     CODEC_LOG_PATH(path, kSourceName);
-    return false;
+    if (!usedCache) return false;
+    LogDamagedCachedPicture(path);
+    return BuildVideoThumbnail(path, false, startTick, bitmapFile, bitmapSize);
   }
   if (!usedCache) {
     PrepareSave(cache.info, m_SourceWidth, m_SourceHeight, kVideoThumbnailSide, kVideoThumbnailSide);

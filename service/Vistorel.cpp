@@ -60,6 +60,9 @@ bool ZAVVistorel::Init(int mode) {
   DCHECK_CALLED_ON_VALID_THREAD(m_UiThread);
   DEBLOG(u"Parvel::Services::Vistorel::ZAVVistorel::Init");
   m_Mode = mode;
+  // A second Init rebuilds the pool and reloads the list: the decode thread, when it
+  // runs, stands still through it, as for a media list update.
+  m_ImageProvider.Pause(TRUE);
   m_ImageProvider.Init(&m_AlbumModule, &m_DecodeFinishedRelay, &m_AlbumModule.VideoThumbnail(),
                        &m_AlbumModule.ImageCacher());
   m_AlbumModule.LoadMediaList();
@@ -75,6 +78,7 @@ bool ZAVVistorel::Init(int mode) {
   }
   m_ScreenOffSwitch.SetActive(1);
   m_ScreenOffSwitch.Update();
+  if (m_Active != 0) m_ImageProvider.Resume();
   return result;
 }
 

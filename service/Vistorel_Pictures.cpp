@@ -91,10 +91,16 @@ dravik::Image* ZAVVistorel::GetThumbnailImage(int index) {
       DEBLOG(u"ZAVVistorel::GetThumbnailImage - %u", ::GetTickCount() - t0);
       return &m_ResultImage;
     }
-    // The item cannot be decoded: it goes, and the one moving into its place is next.
+    // Only an item whose own file failed to decode goes, and the one moving into its
+    // place is next. A scheduler that could not try it (no pool, or an index beyond
+    // its items) gives no picture and leaves the list as it is.
+    if (!m_ImageProvider.IsImageCorrupt(static_cast<DWORD>(index))) {
+      DEBLOG(u"ZAVVistorel::GetThumbnailImage - no picture for %d, the item stays", index);
+      break;
+    }
     RemoveItem(index);
   }
-  DEBLOG(u"Reject illegal index ! %d", index);
+  if (index < 0 || index >= m_AlbumModule.m_MediaItems->count) DEBLOG(u"Reject illegal index ! %d", index);
   DEBLOG(u"ZAVVistorel::GetThumbnailImage - %u", ::GetTickCount() - t0);
   return &m_ResultImage;
 }

@@ -30,6 +30,13 @@ bool CodecSession::OpenBuffer(const CapsBuffer* encoded, int format) {
   return FinishOpen(CapsSessionCreateFromBuffer(encoded, format, &session), nullptr);
 }
 
+bool CodecSession::OpenCacheEntry(const CapsBuffer* jpeg) {
+  if (!OpenBuffer(jpeg, CAPS_FORMAT_JPEG)) return false;
+  const CapsResult option = CapsSessionSetDecoderOption(session, CAPS_DECODER_FAIL_ON_DAMAGE);
+  if (option != CERR_OK) return Fail(option, nullptr);
+  return true;
+}
+
 bool CodecSession::OpenFileWithSpmo(LPCWSTR path, int format) {
   Close();
   const CapsResult result = CapsSpmoCreateFromFile(path, &index);

@@ -18,6 +18,10 @@ struct CodecSession {
   bool OpenFile(LPCWSTR path, int format);
   // The encoded buffer stays the caller's and must outlive the session.
   bool OpenBuffer(const CapsBuffer* encoded, int format);
+  // The JPEG of an image cache entry, as OpenBuffer. The kit is asked to fail on any
+  // damage of its data, which the entry's checksum does not cover: a render of a
+  // damaged entry fails instead of showing the damage.
+  bool OpenCacheEntry(const CapsBuffer* jpeg);
   bool OpenFileWithSpmo(LPCWSTR path, int format);
   bool OpenBufferWithSpmo(const CapsBuffer* encoded, int format);
   bool OpenExifThumbnail(LPCWSTR path, int format);

@@ -20,10 +20,11 @@ CapsResult CheckSourceSize(std::uint64_t width, std::uint64_t height) {
   return CERR_OK;
 }
 
-CapsResult CreateDecoder(std::int32_t format, ByteSource source, MemoryBudget& budget, Decoder** decoder) {
+CapsResult CreateDecoder(std::int32_t format, ByteSource source, MemoryBudget& budget, bool failOnDamage,
+                         Decoder** decoder) {
   *decoder = nullptr;
   switch (format) {
-    case CAPS_FORMAT_JPEG: *decoder = KitNew<JpegDecoder>(std::move(source), budget); break;
+    case CAPS_FORMAT_JPEG: *decoder = KitNew<JpegDecoder>(std::move(source), budget, failOnDamage); break;
     case CAPS_FORMAT_PNG: *decoder = KitNew<PngDecoder>(std::move(source), budget); break;
     case CAPS_FORMAT_GIF: *decoder = KitNew<GifDecoder>(std::move(source), budget); break;
     case CAPS_FORMAT_BMP: *decoder = KitNew<BmpDecoder>(std::move(source), budget); break;

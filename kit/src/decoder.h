@@ -75,7 +75,9 @@ class Decoder {
 };
 
 // A decoder of the format on the bytes, in hook memory; its pixel memory comes
-// from the budget. CERR_UNSUPPORTED_IMAGE for an unknown format code.
-CapsResult CreateDecoder(std::int32_t format, ByteSource source, MemoryBudget& budget, Decoder** decoder);
+// from the budget. With `failOnDamage` a JPEG decoder fails with CERR_CORRUPT_DATA
+// on every warning of libjpeg. CERR_UNSUPPORTED_IMAGE for an unknown format code.
+CapsResult CreateDecoder(std::int32_t format, ByteSource source, MemoryBudget& budget, bool failOnDamage,
+                         Decoder** decoder);
 
 }  // namespace caps

@@ -5,7 +5,8 @@
 
 namespace caps {
 
-JpegDecoder::JpegDecoder(ByteSource source, MemoryBudget& budget) : source_(std::move(source)), budget_(budget) {}
+JpegDecoder::JpegDecoder(ByteSource source, MemoryBudget& budget, bool failOnWarning)
+    : source_(std::move(source)), budget_(budget), failOnWarning_(failOnWarning) {}
 
 JpegDecoder::~JpegDecoder() {
   if (created_) jpeg_destroy_decompress(&cinfo_);
@@ -25,6 +26,7 @@ CapsResult JpegDecoder::ReadHeader(ImageSize* size) {
   if (phase_ != Phase::kNew) return CERR_ILLEGAL_CALL;
   if (setjmp(error_.jump)) return error_.failure;
   cinfo_.err = InitJpegErrorManager(&error_);
+  if (failOnWarning_) FailOnJpegWarnings(&error_);
   created_ = true;
   jpeg_create_decompress(&cinfo_);
   InstallJpegMemoryManager(reinterpret_cast<j_common_ptr>(&cinfo_), &memory_, &budget_);
@@ -126,8 +128,14 @@ CapsResult JpegDecoder::OutputRows(RowReceiver& receiver, bool* finished) {
     wanted = receiver.TakeRow(firstRow + row, rgb);
   }
   if (!wanted || cinfo_.output_scanline >= cinfo_.output_height) {
-    // The rows are all here; what follows in the stream is not needed. The whole-image
-    // coefficient buffers go back a block a step through ReleaseStep.
+    // The rows are all here; what follows in the stream is not needed, unless every
+    // warning counts: then, after the last row, the rest of the stream up to its end
+    // marker is read too, so that data left over before it (coded data out of step)
+    // is warned about. A multi-scan stream was read to its end before its output. The
+    // whole-image coefficient buffers go back a block a step through ReleaseStep.
+    if (failOnWarning_ && cinfo_.output_scanline >= cinfo_.output_height && !cinfo_.buffered_image) {
+      jpeg_finish_decompress(&cinfo_);
+    }
     phase_ = Phase::kFinished;
     *finished = true;
   }

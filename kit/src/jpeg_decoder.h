@@ -14,7 +14,8 @@ namespace caps {
 
 class JpegDecoder final : public Decoder {
  public:
-  JpegDecoder(ByteSource source, MemoryBudget& budget);
+  // With `failOnWarning` every warning of libjpeg about the data fails the decode.
+  JpegDecoder(ByteSource source, MemoryBudget& budget, bool failOnWarning);
   ~JpegDecoder() override;
 
   CapsResult ReadHeader(ImageSize* size) override;
@@ -35,6 +36,7 @@ class JpegDecoder final : public Decoder {
 
   ByteSource source_;
   MemoryBudget& budget_;
+  const bool failOnWarning_;
   jpeg_decompress_struct cinfo_{};
   JpegErrorManager error_{};
   JpegSourceManager sourceManager_{};

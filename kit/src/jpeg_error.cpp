@@ -10,6 +10,10 @@ namespace {
 
 void IgnoreMessage(j_common_ptr) {}
 
+void FailOnWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) FailJpeg(cinfo, CERR_CORRUPT_DATA);  // trace messages stay unprinted
+}
+
 }  // namespace
 
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* manager) {
@@ -19,6 +23,8 @@ jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* manager) {
   manager->failure = CERR_CORRUPT_DATA;
   return &manager->pub;
 }
+
+void FailOnJpegWarnings(JpegErrorManager* manager) { manager->pub.emit_message = FailOnWarning; }
 
 void FailJpeg(j_common_ptr cinfo, CapsResult failure) {
   reinterpret_cast<JpegErrorManager*>(cinfo->err)->failure = failure;

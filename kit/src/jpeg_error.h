@@ -18,8 +18,11 @@ struct JpegErrorManager {
   CapsResult failure;
 };
 
-// Sets up the manager: no messages printed, errors jump.
+// Sets up the manager: no messages printed, errors jump, warnings (libjpeg's
+// messages of level -1: corrupt data, data that ends early) only counted.
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager* manager);
+// From now on a warning jumps like an error, with CERR_CORRUPT_DATA.
+void FailOnJpegWarnings(JpegErrorManager* manager);
 
 // Ends the current libjpeg call with `failure`.
 [[noreturn]] void FailJpeg(j_common_ptr cinfo, CapsResult failure);

@@ -21,6 +21,7 @@ CapsResult Renderer::Begin(const CapsSession& session, std::uint32_t width, std:
   outHeight_ = turned ? width : height;
   sink->Place(data, stride, outWidth_, outHeight_, session.quarterTurns);
   sink_ = sink;
+  failOnDamage_ = session.failOnDamage;
   return CreateSessionDecoder(session, budget_, &decoder_);
 }
 
@@ -77,7 +78,7 @@ CapsResult Renderer::Step() {
     case Phase::kDecode: {
       bool finished = false;
       CapsResult result = decoder_->Step(*this, &finished);
-      if (result == CERR_CORRUPT_DATA && rowsTaken_ > 0) {
+      if (result == CERR_CORRUPT_DATA && rowsTaken_ > 0 && !failOnDamage_) {
         finished = true;  // show what the data held
       } else if (result != CERR_OK) {
         return EndWith(result);

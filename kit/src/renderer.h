@@ -1,7 +1,8 @@
 // Renders a session's picture (rotated, cropped) at a given size into a PixelSink,
 // a bounded piece a step: the decoder's rows go through the area resampler.
 // A decoder that stops early on damaged or truncated data leaves the rest of the
-// picture in the fixed background, unless it gave no row at all.
+// picture in the fixed background, unless it gave no row at all or the session asks
+// to fail on damage.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ class Renderer final : private RowReceiver {
   std::uint32_t outWidth_ = 0;   // in the source's orientation
   std::uint32_t outHeight_ = 0;
   std::uint64_t rowsTaken_ = 0;
+  bool failOnDamage_ = false;  // damage after the first rows fails the render
   CapsResult outcome_ = CRES_TASK_COMPLETE;
 };
 

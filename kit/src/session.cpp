@@ -43,7 +43,7 @@ CapsResult CreateSessionDecoder(const CapsSession& session, MemoryBudget& budget
   ByteSource bytes;
   CapsResult result = session.bytes.Duplicate(&bytes);
   if (result != CERR_OK) return result;
-  return CreateDecoder(session.format, std::move(bytes), budget, decoder);
+  return CreateDecoder(session.format, std::move(bytes), budget, session.failOnDamage, decoder);
 }
 
 }  // namespace caps
@@ -101,7 +101,10 @@ CapsResult CapsSessionGetSourceSize(const CapsSession* session, int32_t* width, 
 }
 
 CapsResult CapsSessionSetDecoderOption(CapsSession* session, int32_t option) {
-  if (!session || option != 0) return CERR_ILLEGAL_ARGUMENT;
+  if (!session || (option != CAPS_DECODER_DEFAULT && option != CAPS_DECODER_FAIL_ON_DAMAGE)) {
+    return CERR_ILLEGAL_ARGUMENT;
+  }
+  session->failOnDamage = option == CAPS_DECODER_FAIL_ON_DAMAGE;
   return CERR_OK;
 }
 

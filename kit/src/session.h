@@ -22,6 +22,7 @@ struct CapsSession {
   int pendingQuarterTurns = 0;
   bool cropped = false;
   caps::Rect view;         // what is shown, in rotated coordinates
+  bool failOnDamage = false;  // CAPS_DECODER_FAIL_ON_DAMAGE
 };
 
 namespace caps {

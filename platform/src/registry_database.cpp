@@ -1,38 +1,99 @@
 #include "registry_database.h"
 
+#include <map>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "sqlite_statement.h"
 
 namespace platform {
 namespace {
 
-constexpr std::int64_t kSchemaVersion = 2;
+constexpr std::int64_t kSchemaVersion = 3;
 
-// keys: one row per key, the four roots included (the empty path). A key's
-// parents always have rows of their own.
+// keys: one row per key, the four roots included: a key's own name, folded for
+// lookup and as spelled, below its parent's row (a root has none and an empty
+// name), so that a key's path is found a level at a time and no row holds more
+// than one name. A key's parents always have rows of their own.
 // key_values: the typed values of a key. `sequence` is the value of the
 // change counter when the value was last written, so a watcher can tell a
 // change by comparing one number.
 // counters: 'change' counts every value write and deletion of the database.
 // value_log: the recent writes and deletions (type and data null) of values, by
-// change number, so that a watcher learns of each one with the data written then.
+// change number and the key's whole folded path, so that a watcher learns of each
+// one with the data written then.
+#define REGISTRY_KEYS_COLUMNS                                                             \
+  "(id INTEGER PRIMARY KEY, parent INTEGER REFERENCES keys(id), root INTEGER NOT NULL," \
+  " folded BLOB NOT NULL, name TEXT NOT NULL, UNIQUE(parent, folded)) STRICT"
+constexpr const char* kKeysSchema = "CREATE TABLE keys" REGISTRY_KEYS_COLUMNS;
+constexpr const char* kLinkedKeysSchema = "CREATE TABLE linked_keys" REGISTRY_KEYS_COLUMNS;
+#undef REGISTRY_KEYS_COLUMNS
 constexpr const char* kValueLogSchema =
     "CREATE TABLE value_log(change INTEGER PRIMARY KEY, root INTEGER NOT NULL,"
     " key_folded BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER, data BLOB) STRICT";
 constexpr const char* kSchema[] = {
-    "CREATE TABLE keys(id INTEGER PRIMARY KEY, root INTEGER NOT NULL, folded BLOB NOT NULL,"
-    " name TEXT NOT NULL, UNIQUE(root, folded)) STRICT",
+    kKeysSchema,
     "CREATE TABLE key_values(key_id INTEGER NOT NULL REFERENCES keys(id), folded BLOB NOT NULL,"
     " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, sequence INTEGER NOT NULL,"
     " PRIMARY KEY(key_id, folded)) STRICT, WITHOUT ROWID",
     "CREATE TABLE counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL) STRICT, WITHOUT ROWID",
     "INSERT INTO counters VALUES('change', 0)",
-    "INSERT INTO keys(root, folded, name) VALUES(0, x'', ''), (1, x'', ''), (2, x'', ''),"
-    " (3, x'', '')",
+    "INSERT INTO keys(parent, root, folded, name) VALUES(NULL, 0, x'', ''), (NULL, 1, x'', ''),"
+    " (NULL, 2, x'', ''), (NULL, 3, x'', '')",
     kValueLogSchema,
 };
+
+// The part of `path` after its last backslash, and the part before it (empty when
+// there is none).
+std::u16string LastComponent(const std::u16string& path, std::u16string* parent) {
+  const std::size_t separator = path.rfind(u'\\');
+  if (separator == std::u16string::npos) {
+    parent->clear();
+    return path;
+  }
+  *parent = path.substr(0, separator);
+  return path.substr(separator + 1);
+}
+
+// A database of the versions before 3 names every key by its whole path. Each row
+// keeps its id, which the values refer to, and gets its parent's id and its own
+// name instead.
+LONG LinkKeysToParents(sqlite3* db) {
+  int result = SqliteExecute(db, kLinkedKeysSchema);
+  if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+  // Parents first: a parent's path is shorter than its children's.
+  SqliteStatement rows(db, "SELECT id, root, folded, name FROM keys ORDER BY root, length(folded)");
+  SqliteStatement insert(db, "INSERT INTO linked_keys(id, parent, root, folded, name) VALUES(?1, ?2, ?3, ?4, ?5)");
+  std::map<std::pair<std::int64_t, std::u16string>, std::int64_t> ids;  // (root, folded path) to id
+  while ((result = rows.Step()) == SQLITE_ROW) {
+    const std::int64_t id = rows.ColumnInt64(0);
+    const std::int64_t root = rows.ColumnInt64(1);
+    const std::u16string folded = rows.ColumnUnits(2);
+    insert.Reset();
+    insert.BindInt64(1, id);
+    insert.BindInt64(3, root);
+    if (!folded.empty()) {
+      std::u16string parentPath, spelledParent;
+      const std::u16string name = LastComponent(folded, &parentPath);
+      const auto parent = ids.find({root, parentPath});
+      if (parent == ids.end()) return ERROR_BADDB;  // a key without its parent's row
+      insert.BindInt64(2, parent->second);
+      insert.BindUnits(4, name);
+      insert.BindText16(5, LastComponent(rows.ColumnText16(3), &spelledParent));
+    } else {
+      insert.BindUnits(4, u"");
+      insert.BindText16(5, u"");
+    }
+    ids.emplace(std::make_pair(root, folded), id);
+    const int inserted = insert.Step();
+    if (inserted != SQLITE_DONE) return Win32ErrorFromSqlite(inserted);
+  }
+  if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
+  result = SqliteExecute(db, "DROP TABLE keys");
+  if (result == SQLITE_OK) result = SqliteExecute(db, "ALTER TABLE linked_keys RENAME TO keys");
+  return Win32ErrorFromSqlite(result);
+}
 
 int SchemaVersion(sqlite3* db, std::int64_t* version) {
   SqliteStatement statement(db, "PRAGMA user_version");
@@ -51,10 +112,14 @@ LONG PrepareSchema(sqlite3* db) {
   int result = SchemaVersion(db, &version);
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   if (version == kSchemaVersion) return ERROR_SUCCESS;
-  if (version == 1) {
-    // A database of the first version gains the value log.
-    result = SqliteExecute(db, kValueLogSchema);
-    if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+  if (version == 1 || version == 2) {
+    if (version == 1) {
+      // A database of the first version gains the value log.
+      result = SqliteExecute(db, kValueLogSchema);
+      if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+    }
+    LONG error = LinkKeysToParents(db);
+    if (error != ERROR_SUCCESS) return error;
   } else if (version != 0) {
     return ERROR_BADDB;
   } else {

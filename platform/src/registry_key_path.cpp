@@ -21,7 +21,8 @@ bool RegistryKeyPath::Append(LPCWSTR subKey) {
   while (true) {
     std::size_t separator = rest.find(u'\\');
     std::u16string_view component = rest.substr(0, separator);
-    if (component.empty()) return false;
+    if (component.empty() || component.size() > kMaxNameLength) return false;
+    if (components_.size() + added.size() >= kMaxDepth) return false;
     added.emplace_back(component);
     if (separator == std::u16string_view::npos) break;
     rest.remove_prefix(separator + 1);
@@ -30,17 +31,13 @@ bool RegistryKeyPath::Append(LPCWSTR subKey) {
   return true;
 }
 
-std::u16string RegistryKeyPath::Spelled(std::size_t depth) const {
+std::u16string RegistryKeyPath::Folded() const {
   std::u16string path;
-  for (std::size_t i = 0; i < depth && i < components_.size(); ++i) {
+  for (std::size_t i = 0; i < components_.size(); ++i) {
     if (i > 0) path += u'\\';
     path += components_[i];
   }
-  return path;
-}
-
-std::u16string RegistryKeyPath::Folded(std::size_t depth) const {
-  return FoldRegistryName(Spelled(depth));
+  return FoldRegistryName(path);
 }
 
 }  // namespace platform

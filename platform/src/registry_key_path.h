@@ -21,21 +21,26 @@ std::u16string FoldRegistryName(std::u16string_view name);
 
 class RegistryKeyPath {
  public:
+  // Windows' limits: a key's own name has at most this many characters, and a key
+  // lies at most this many levels below its root.
+  static constexpr std::size_t kMaxNameLength = 255;
+  static constexpr std::size_t kMaxDepth = 512;
+
   explicit RegistryKeyPath(RegistryRoot root) : root_(root) {}
 
   // Appends the components of `subKey` (null or empty appends nothing). One
-  // leading and one trailing backslash are ignored; an empty component between
-  // two backslashes makes the path invalid and leaves this path unchanged.
+  // leading and one trailing backslash are ignored. An empty component between
+  // two backslashes, a component longer than kMaxNameLength, or a path deeper
+  // than kMaxDepth in all makes the path invalid and leaves this path unchanged.
   bool Append(LPCWSTR subKey);
 
   RegistryRoot Root() const { return root_; }
   std::size_t Depth() const { return components_.size(); }
 
-  // The path of the first `depth` components joined by backslashes, folded or
-  // as spelled; depth 0 is the root itself (the empty path).
-  std::u16string Folded(std::size_t depth) const;
-  std::u16string Spelled(std::size_t depth) const;
-  std::u16string Folded() const { return Folded(Depth()); }
+  // The name of the key `level` levels below the root (0 is the first), as spelled.
+  const std::u16string& Component(std::size_t level) const { return components_[level]; }
+  // The whole path joined by backslashes and folded; the empty path for the root.
+  std::u16string Folded() const;
 
  private:
   RegistryRoot root_;

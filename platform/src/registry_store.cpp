@@ -16,23 +16,61 @@ void BindKey(SqliteStatement& statement, int rootIndex, const RegistryKeyPath& k
   statement.BindUnits(rootIndex + 1, key.Folded());
 }
 
-// The id of the key of `key`'s first `depth` components.
-LONG FindKeyId(sqlite3* db, const RegistryKeyPath& key, std::size_t depth, std::int64_t* id) {
-  SqliteStatement statement(db, "SELECT id FROM keys WHERE root = ?1 AND folded = ?2");
-  statement.BindInt64(1, static_cast<int>(key.Root()));
-  statement.BindUnits(2, key.Folded(depth));
+// The id of the root's own row.
+LONG RootKeyId(sqlite3* db, RegistryRoot root, std::int64_t* id) {
+  SqliteStatement statement(db, "SELECT id FROM keys WHERE parent IS NULL AND root = ?1");
+  statement.BindInt64(1, static_cast<int>(root));
   int result = statement.Step();
-  if (result == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (result == SQLITE_DONE) return ERROR_BADDB;  // every database has its roots' rows
   if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
   *id = statement.ColumnInt64(0);
   return ERROR_SUCCESS;
 }
 
-// ERROR_KEY_DELETED when the open key at `openDepth` has gone (roots never go).
-LONG CheckOpenKey(sqlite3* db, const RegistryKeyPath& key, std::size_t openDepth) {
-  if (openDepth == 0) return ERROR_SUCCESS;
-  std::int64_t id = 0;
-  LONG error = FindKeyId(db, key, openDepth, &id);
+// Looks up children of keys by their names with one prepared statement: *found
+// and the child's id, or the lookup's error.
+class ChildLookup {
+ public:
+  explicit ChildLookup(sqlite3* db) : statement_(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") {}
+
+  LONG Find(std::int64_t parent, std::u16string_view name, std::int64_t* id, bool* found) {
+    statement_.Reset();
+    statement_.BindInt64(1, parent);
+    statement_.BindUnits(2, FoldRegistryName(name));
+    int result = statement_.Step();
+    *found = result == SQLITE_ROW;
+    if (*found) *id = statement_.ColumnInt64(0);
+    return *found || result == SQLITE_DONE ? LONG{ERROR_SUCCESS} : Win32ErrorFromSqlite(result);
+  }
+
+ private:
+  SqliteStatement statement_;
+};
+
+// From the key of id *id at level `from` of `key` down to level `to`, a level at a
+// time: each level costs one lookup of its own name. ERROR_FILE_NOT_FOUND when a
+// level is missing.
+LONG FindBelow(sqlite3* db, const RegistryKeyPath& key, std::size_t from, std::size_t to, std::int64_t* id) {
+  ChildLookup child(db);
+  for (std::size_t level = from; level < to; ++level) {
+    bool found = false;
+    LONG error = child.Find(*id, key.Component(level), id, &found);
+    if (error != ERROR_SUCCESS) return error;
+    if (!found) return ERROR_FILE_NOT_FOUND;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The id of the key of `key`'s first `depth` components.
+LONG FindKeyId(sqlite3* db, const RegistryKeyPath& key, std::size_t depth, std::int64_t* id) {
+  LONG error = RootKeyId(db, key.Root(), id);
+  return error == ERROR_SUCCESS ? FindBelow(db, key, 0, depth, id) : error;
+}
+
+// The id of the open key at `openDepth`; ERROR_KEY_DELETED when it has gone
+// (roots never go).
+LONG OpenKeyId(sqlite3* db, const RegistryKeyPath& key, std::size_t openDepth, std::int64_t* id) {
+  LONG error = FindKeyId(db, key, openDepth, id);
   return error == ERROR_FILE_NOT_FOUND ? LONG{ERROR_KEY_DELETED} : error;
 }
 
@@ -70,8 +108,7 @@ LONG LogValueChange(sqlite3* db, const RegistryKeyPath& key, std::u16string_view
 
 // The key's id for a value operation, in which the key is an open one.
 LONG ValueKeyId(sqlite3* db, const RegistryKeyPath& key, std::int64_t* id) {
-  LONG error = FindKeyId(db, key, key.Depth(), id);
-  return error == ERROR_FILE_NOT_FOUND ? LONG{ERROR_KEY_DELETED} : error;
+  return OpenKeyId(db, key, key.Depth(), id);
 }
 
 }  // namespace
@@ -131,18 +168,28 @@ LONG RegistryStore::CreateKey(const RegistryKeyPath& key, std::size_t openDepth,
     SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
-    LONG error = CheckOpenKey(db, key, openDepth);
+    std::int64_t id = 0;
+    LONG error = OpenKeyId(db, key, openDepth, &id);
     if (error != ERROR_SUCCESS) return error;
+    ChildLookup child(db);
+    SqliteStatement insert(db, "INSERT INTO keys(parent, root, folded, name) VALUES(?1, ?2, ?3, ?4)");
     bool inserted = false;
-    for (std::size_t depth = openDepth + 1; depth <= key.Depth(); ++depth) {
-      SqliteStatement statement(
-          db, "INSERT OR IGNORE INTO keys(root, folded, name) VALUES(?1, ?2, ?3)");
-      statement.BindInt64(1, static_cast<int>(key.Root()));
-      statement.BindUnits(2, key.Folded(depth));
-      statement.BindText16(3, key.Spelled(depth));
-      int result = statement.Step();
+    for (std::size_t level = openDepth; level < key.Depth(); ++level) {
+      const std::u16string& name = key.Component(level);
+      bool found = false;
+      // Below a key made just now there is nothing to find.
+      if (!inserted) error = child.Find(id, name, &id, &found);
+      if (error != ERROR_SUCCESS) return error;
+      if (found) continue;
+      insert.Reset();
+      insert.BindInt64(1, id);
+      insert.BindInt64(2, static_cast<int>(key.Root()));
+      insert.BindUnits(3, FoldRegistryName(name));
+      insert.BindText16(4, name);
+      int result = insert.Step();
       if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-      inserted = sqlite3_changes(db) > 0;
+      id = sqlite3_last_insert_rowid(db);
+      inserted = true;
     }
     int result = transaction.Commit();
     if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
@@ -156,31 +203,35 @@ LONG RegistryStore::FindKey(const RegistryKeyPath& key, std::size_t openDepth) {
     SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
-    LONG error = CheckOpenKey(db, key, openDepth);
-    if (error != ERROR_SUCCESS) return error;
     std::int64_t id = 0;
-    return FindKeyId(db, key, key.Depth(), &id);
+    LONG error = OpenKeyId(db, key, openDepth, &id);
+    if (error != ERROR_SUCCESS) return error;
+    return FindBelow(db, key, openDepth, key.Depth(), &id);
   });
 }
 
 LONG RegistryStore::QueryValue(const RegistryKeyPath& key, std::u16string_view name, DWORD* type,
                                BYTE* data, DWORD* size) {
   return Run([&](sqlite3* db) -> LONG {
-    // One statement, so key and value are read from one snapshot. The data is
+    // One transaction, so key and value are read from one snapshot. The data is
     // only loaded when it fits the caller's buffer.
+    SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
+    if (transaction.BeginResult() != SQLITE_OK)
+      return Win32ErrorFromSqlite(transaction.BeginResult());
+    std::int64_t keyId = 0;
+    LONG error = ValueKeyId(db, key, &keyId);
+    if (error != ERROR_SUCCESS) return error;
     SqliteStatement statement(
         db,
-        "SELECT v.type, length(v.data), CASE WHEN length(v.data) <= ?4 THEN v.data END"
-        " FROM keys k LEFT JOIN key_values v ON v.key_id = k.id AND v.folded = ?3"
-        " WHERE k.root = ?1 AND k.folded = ?2");
-    BindKey(statement, 1, key);
-    statement.BindUnits(3, FoldRegistryName(name));
+        "SELECT type, length(data), CASE WHEN length(data) <= ?3 THEN data END"
+        " FROM key_values WHERE key_id = ?1 AND folded = ?2");
+    statement.BindInt64(1, keyId);
+    statement.BindUnits(2, FoldRegistryName(name));
     std::int64_t capacity = data ? static_cast<std::int64_t>(*size) : -1;
-    statement.BindInt64(4, capacity);
+    statement.BindInt64(3, capacity);
     int result = statement.Step();
-    if (result == SQLITE_DONE) return ERROR_KEY_DELETED;
+    if (result == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
     if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
-    if (statement.ColumnIsNull(0)) return ERROR_FILE_NOT_FOUND;
 
     if (type) *type = static_cast<DWORD>(statement.ColumnInt64(0));
     std::int64_t stored = statement.ColumnInt64(1);
@@ -258,17 +309,19 @@ LONG RegistryStore::DeleteValue(const RegistryKeyPath& key, std::u16string_view 
 LONG RegistryStore::ValueSequence(const RegistryKeyPath& key, std::u16string_view name,
                                   std::uint64_t* sequence) {
   return Run([&](sqlite3* db) -> LONG {
-    SqliteStatement statement(
-        db,
-        "SELECT v.sequence FROM keys k JOIN key_values v ON v.key_id = k.id AND v.folded = ?3"
-        " WHERE k.root = ?1 AND k.folded = ?2");
-    BindKey(statement, 1, key);
-    statement.BindUnits(3, FoldRegistryName(name));
+    SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
+    if (transaction.BeginResult() != SQLITE_OK)
+      return Win32ErrorFromSqlite(transaction.BeginResult());
+    *sequence = 0;
+    std::int64_t keyId = 0;
+    LONG error = FindKeyId(db, key, key.Depth(), &keyId);
+    if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (error != ERROR_SUCCESS) return error;
+    SqliteStatement statement(db, "SELECT sequence FROM key_values WHERE key_id = ?1 AND folded = ?2");
+    statement.BindInt64(1, keyId);
+    statement.BindUnits(2, FoldRegistryName(name));
     int result = statement.Step();
-    if (result == SQLITE_DONE) {
-      *sequence = 0;
-      return ERROR_SUCCESS;
-    }
+    if (result == SQLITE_DONE) return ERROR_SUCCESS;
     if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
     *sequence = static_cast<std::uint64_t>(statement.ColumnInt64(0));
     return ERROR_SUCCESS;

@@ -1,5 +1,7 @@
 #include "sqlite_statement.h"
 
+#include <cstring>
+
 namespace platform {
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
@@ -43,6 +45,12 @@ int SqliteStatement::Step() {
   return result;
 }
 
+void SqliteStatement::Reset() {
+  if (!statement_) return;
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 std::int64_t SqliteStatement::ColumnInt64(int column) const {
   return sqlite3_column_int64(statement_, column);
 }
@@ -53,6 +61,28 @@ const void* SqliteStatement::ColumnBlob(int column) const {
 
 int SqliteStatement::ColumnBytes(int column) const {
   return sqlite3_column_bytes(statement_, column);
+}
+
+namespace {
+
+// The units are copied byte by byte: SQLite's pointer into a page need not be
+// aligned for them.
+std::u16string UnitsAt(const void* bytes, int size) {
+  std::u16string units(bytes ? static_cast<std::size_t>(size) / sizeof(char16_t) : 0, u'\0');
+  if (!units.empty()) std::memcpy(units.data(), bytes, units.size() * sizeof(char16_t));
+  return units;
+}
+
+}  // namespace
+
+std::u16string SqliteStatement::ColumnUnits(int column) const {
+  const void* bytes = sqlite3_column_blob(statement_, column);
+  return UnitsAt(bytes, sqlite3_column_bytes(statement_, column));
+}
+
+std::u16string SqliteStatement::ColumnText16(int column) const {
+  const void* bytes = sqlite3_column_text16(statement_, column);
+  return UnitsAt(bytes, sqlite3_column_bytes16(statement_, column));
 }
 
 bool SqliteStatement::ColumnIsNull(int column) const {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -27,10 +28,15 @@ class SqliteStatement {
 
   // SQLITE_ROW, SQLITE_DONE, or the first error of preparing, binding or stepping.
   int Step();
+  // Ready to be bound and stepped again; an error kept so far stays.
+  void Reset();
 
   std::int64_t ColumnInt64(int column) const;
   const void* ColumnBlob(int column) const;
   int ColumnBytes(int column) const;
+  // A blob of UTF-16 units (as BindUnits binds them), or text read as UTF-16.
+  std::u16string ColumnUnits(int column) const;
+  std::u16string ColumnText16(int column) const;
   bool ColumnIsNull(int column) const;
 
  private:

@@ -159,6 +159,33 @@ TEST_F(FacadeTest, ADeactivatedFacadeKeepsTheDecodeThreadPausedThroughAReload) {
   EXPECT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
 }
 
+TEST_F(FacadeTest, InitAgainWhileTheDecodeThreadWorksHoldsItPausedThroughTheRebuild) {
+  // Pictures large enough that the thread is still decoding the list when Init comes.
+  std::vector<std::u16string> lines;
+  for (DWORD item = 0; item < 40; ++item) {
+    WritePhoto(item, 640, 480);
+    lines.push_back(PhotoPath(item) + u":0:0");
+  }
+  WriteMediaList(lines);
+  ZAVVistorel& facade = NewFacade();
+  facade.Init(ZAVVistorel::kModeNone);
+  facade.OnRadovNavComplete();
+  ASSERT_TRUE(WaitForLine(u"InitTask -1"));
+  const std::size_t pauses = Count(u"AcThread::_ThreadRunningFunction(paused)");
+  const std::size_t done = Count(u"Finish all decode task for current.");
+
+  EXPECT_TRUE(facade.Init(ZAVVistorel::kModeNone));
+  // The thread stood still before the pool was rebuilt, and works again afterwards.
+  EXPECT_GT(Count(u"AcThread::_ThreadRunningFunction(paused)"), pauses);
+  EXPECT_TRUE(WaitForLine(u"Finish all decode task for current.", done));
+  for (int index = 0; index < 13; ++index) {
+    DWORD type = 0, width = 0, height = 0, blank = 9;
+    facade.GetImage(index, &type, &width, &height, &blank);
+    EXPECT_EQ(blank, 0u) << index;
+    EXPECT_EQ(width, 640u) << index;
+  }
+}
+
 TEST_F(FacadeTest, ActivationAndPresentationDriveTheScreenOffFeatures) {
   ZAVVistorel& facade = NewFacade();
   facade.OnParvelActivate();  // already active: nothing, not even a line

@@ -1,6 +1,9 @@
 // The facade's whole picture fitted into a 480 by 800 screen, its fallbacks, and the
 // item queries' fallbacks with their log lines.
+#include <functional>
+
 #include "facade_fixture.h"
+#include "host/fast_heap.h"
 #include "service/FullImageFit.h"
 
 namespace {
@@ -111,6 +114,50 @@ TEST_F(FacadeTest, ItemQueriesAndTheirFallbacks) {
   EXPECT_EQ(image->GetWidth(), 0);
   EXPECT_EQ(facade.GetActualWidth(), 64u);
   EXPECT_EQ(facade.GetActualHeight(), 48u);
+}
+
+struct NoPoolCase {
+  const char* name;
+  std::function<void(ZAVVistorel&)> leavePoolless;
+};
+
+// GetThumbnailImage removes an item only when its own file failed to decode. A
+// scheduler without a pool cannot try any item: the request fails and the list stays.
+TEST_F(FacadeTest, WithoutAPoolGetThumbnailImageFailsAndKeepsTheList) {
+  MakeList(5);
+  const NoPoolCase cases[] = {
+      {"after DeInit",
+       [](ZAVVistorel& facade) {
+         facade.Init(ZAVVistorel::kModeNone);
+         facade.DeInit();
+       }},
+      {"pool not built at Init",
+       [this](ZAVVistorel& facade) {
+         // Without the logger nothing allocates in Init before the pool: the second
+         // allocation is the pool's first chunk, and without it there is no pool.
+         DebLoggerInstance::Stop();
+         host::testing::FailNthAllocation(2);
+         facade.Init(ZAVVistorel::kModeNone);
+         host::testing::FailNthAllocation(0);
+         ASSERT_NE(StartLogger(), nullptr);
+       }},
+  };
+  for (const NoPoolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZAVVistorel& facade = NewFacade();
+    c.leavePoolless(facade);
+    DWORD type = 9, width = 0, height = 0, blank = 9;
+    facade.GetImage(0, &type, &width, &height, &blank);
+    ASSERT_EQ(blank, 1u) << "the scheduler still has a pool";
+    const std::size_t kept = Count(u"ZAVVistorel::GetThumbnailImage - no picture for 0, the item stays");
+
+    EXPECT_EQ(facade.GetThumbnailImage(0)->GetWidth(), 0);
+    EXPECT_EQ(facade.GetImageCount(), 5u);
+    EXPECT_EQ(std::u16string(facade.GetImageFilePath(0).GetString()), PhotoPath(0));
+    EXPECT_EQ(Count(u"ZAVVistorel::RemoveItem"), 0u);
+    EXPECT_EQ(Count(u"ZAVVistorel::GetThumbnailImage - no picture for 0, the item stays"), kept + 1);
+    facade_.reset();
+  }
 }
 
 TEST_F(FacadeTest, WithoutAMediaListFile) {

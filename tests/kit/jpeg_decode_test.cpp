@@ -115,6 +115,52 @@ TEST(JpegTest, ATruncatedStreamRendersWhatItHolds) {
   EXPECT_TRUE(target.PaddingUntouched());
 }
 
+struct DamageCase {
+  const char* what;
+  Bytes jpeg;
+  bool damaged;
+};
+
+// Damage that libjpeg gets past with a warning: by default the picture is shown as
+// libjpeg makes it out; a session that asks to fail on damage refuses it, at once and
+// in steps, and still shows an undamaged stream.
+TEST(JpegTest, DamageThatLibjpegWarnsAboutFailsTheRenderOnlyWhenAsked) {
+  const Bytes whole = EncodeJpeg(Filled(256, 256, [](std::uint32_t, std::uint32_t y) { return y < 128 ? kRed : kBlue; }));
+  Bytes truncated = whole;
+  truncated.resize(whole.size() * 6 / 10);
+  // A run of one bits (stuffed 0xFF bytes) in the lower half's data is no Huffman code.
+  Bytes badCode = whole;
+  for (std::size_t at = whole.size() * 7 / 10; at < whole.size() * 7 / 10 + 12; at += 2) {
+    badCode[at] = 0xFF;
+    badCode[at + 1] = 0x00;
+  }
+  // Bytes between the coded data and the end marker.
+  Bytes extraneous = whole;
+  extraneous.insert(extraneous.end() - 2, 64, 0x5A);
+  const DamageCase cases[] = {{"undamaged", whole, false},
+                              {"truncated", truncated, true},
+                              {"a bad Huffman code", badCode, true},
+                              {"extraneous bytes before the end marker", extraneous, true}};
+  for (const DamageCase& c : cases) {
+    for (const int option : {CAPS_DECODER_DEFAULT, CAPS_DECODER_FAIL_ON_DAMAGE}) {
+      for (const bool stepped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", option " << option << (stepped ? ", stepped" : ", at once"));
+        Session session = OpenBytes(c.jpeg, CAPS_FORMAT_JPEG);
+        ASSERT_TRUE(session);
+        ASSERT_EQ(CapsSessionSetDecoderOption(session.get(), option), CERR_OK);
+        Target target(64, 64);
+        const bool refused = option == CAPS_DECODER_FAIL_ON_DAMAGE && c.damaged;
+        EXPECT_EQ(stepped ? RenderStepped(session.get(), target) : Render(session.get(), target),
+                  refused ? CERR_CORRUPT_DATA : CERR_OK);
+        if (!refused) {
+          EXPECT_PRED3(Near, target.At(32, 8), kRed, kTolerance);
+        }
+        EXPECT_TRUE(target.PaddingUntouched());
+      }
+    }
+  }
+}
+
 TEST(JpegTest, DataThatIsNoJpegIsRefused) {
   const Bytes garbage(1000, 0x42);
   const Bytes empty;

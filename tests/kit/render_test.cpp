@@ -365,12 +365,15 @@ TEST(ArgumentTest, RotationIsSetBetweenBeginAndEndAndBeforeAnyCrop) {
   EXPECT_EQ(CapsRotationBegin(session.get()), CERR_ILLEGAL_CALL);
 }
 
-TEST(ArgumentTest, DecoderOptionAndRenderModeAcceptTheirDefaultOnly) {
+TEST(ArgumentTest, DecoderOptionsAndRenderModeAcceptTheirValuesOnly) {
   RawImage source(16, 16);
   Session session = source.Open();
   EXPECT_EQ(CapsSessionSetDecoderOption(session.get(), 0), CERR_OK);
+  EXPECT_EQ(CapsSessionSetDecoderOption(session.get(), CAPS_DECODER_FAIL_ON_DAMAGE), CERR_OK);
   EXPECT_EQ(CapsSessionSetRenderMode(session.get(), 0), CERR_OK);
-  EXPECT_EQ(CapsSessionSetDecoderOption(session.get(), 1), CERR_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(CapsSessionSetDecoderOption(session.get(), 2), CERR_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(CapsSessionSetDecoderOption(session.get(), -1), CERR_ILLEGAL_ARGUMENT);
+  EXPECT_EQ(CapsSessionSetRenderMode(session.get(), 1), CERR_ILLEGAL_ARGUMENT);
   EXPECT_EQ(CapsSessionSetRenderMode(session.get(), 2), CERR_ILLEGAL_ARGUMENT);
   EXPECT_EQ(CapsSessionSetDecoderOption(nullptr, 0), CERR_ILLEGAL_ARGUMENT);
   EXPECT_EQ(CapsTaskStep(nullptr), CERR_ILLEGAL_ARGUMENT);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cache/cache_entries.h"
+#include "cache/damaged_jpeg.h"
 #include "engine/ZAVAlbumModule.h"
 #include "foundation/CountedAllocation.h"
 #include "support/logged_test.h"
@@ -214,6 +215,31 @@ TEST_F(PicturesByPathTest, ACacheEntryLargerThanAnyTextureIsNotUsed) {
   EXPECT_EQ(bmp.Width(), 256u);
   EXPECT_EQ(bmp.Height(), 128u);
   EXPECT_TRUE(Is(bmp.Pixel(128, 64), Hue::kGreen));
+}
+
+// A picture and a video whose cache entries are damaged: each is built again from its
+// source, as it was built the first time, and its entry written anew.
+TEST_F(PicturesByPathTest, ADamagedCachedPictureIsBuiltAgainFromItsSource) {
+  WriteDeviceFile(u"\\My Pictures\\wide.png", WidePng());
+  ASSERT_TRUE(WriteSolidTestVideo(DiskPathOf(u"\\My Videos\\clip.mp4"), 320, 240, 10, TestRgb{30, 200, 30}));
+  struct Builder {
+    const char16_t* path;
+    bool (*build)(CZAVAlbumModule&, const char16_t*, Bmp*);
+  };
+  const Builder builders[] = {{u"\\My Pictures\\wide.png", &Picture}, {u"\\My Videos\\clip.mp4", &VideoThumbnail}};
+  for (const Builder& b : builders) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(b.path));
+    CZAVAlbumModule module;
+    Bmp fromSource;
+    ASSERT_TRUE(b.build(module, b.path, &fromSource));
+    const std::string entry = cache_test::DamageStoredPicture(module.m_ImageCacher, b.path);
+
+    Bmp again;
+    ASSERT_TRUE(b.build(module, b.path, &again));
+    EXPECT_TRUE(again.bytes == fromSource.bytes) << "not the source's picture";
+    EXPECT_EQ(Count(u"Cached picture of " + std::u16string(b.path) + u" is damaged, decoded afresh."), 1u);
+    EXPECT_TRUE(cache_test::StoredEntry(module.m_ImageCacher, b.path) == entry) << "the entry was not written anew";
+  }
 }
 
 TEST_F(PicturesByPathTest, AnExifOrientationOf6TurnsTheSourceSize) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cache/cache_entries.h"
+#include "cache/damaged_jpeg.h"
 #include "engine/QTask_VideoDecode.h"
 #include "engine/ShareImageCacher.h"
 #include "engine/ZAVVideoThumnail.h"
@@ -188,6 +189,28 @@ TEST_F(VideoDecodeTaskTest, AnEntryWhoseJpegDoesNotOpenIsReplaced) {
   EXPECT_EQ(Count(u"Use Cache"), 0u);
   EXPECT_EQ(Count(u"SaveImageCache \\My Videos\\clip.mp4"), 1u);
   ExpectGreen(OutputPixel(task, 128, 128));
+}
+
+TEST_F(VideoDecodeTaskTest, AnEntryWhosePictureIsDamagedIsReplacedByANewThumbnail) {
+  ShareImageCacher cacher;
+  QTask_VideoDecode first;
+  SetUpTask(first, kVideo, &cacher);
+  first.RunToEnd();
+  ASSERT_EQ(first.m_Result, QTask::kResultDone);
+  const std::vector<BYTE> grabbed = block_;
+  const std::string entry = cache_test::DamageStoredPicture(cacher, kVideo);
+  std::fill(block_.begin(), block_.end(), 0);
+  const unsigned requests = platform::testing::VideoThumbnailRequests();
+
+  QTask_VideoDecode second;
+  SetUpTask(second, kVideo, &cacher);
+  second.RunToEnd();
+  ASSERT_EQ(second.m_Result, QTask::kResultDone);
+  EXPECT_EQ(second.m_UsedCache, 0);
+  EXPECT_EQ(Count(u"Cached picture of \\My Videos\\clip.mp4 is damaged, decoded afresh."), 1u);
+  EXPECT_EQ(platform::testing::VideoThumbnailRequests(), requests + 1);
+  EXPECT_TRUE(block_ == grabbed) << "not the thumbnailer's picture";
+  EXPECT_TRUE(cache_test::StoredEntry(cacher, kVideo) == entry) << "the entry was not written anew";
 }
 
 TEST_F(VideoDecodeTaskTest, AThumbnailerThatCannotBeCreatedFailsEveryVideoWithoutRetry) {

@@ -309,6 +309,57 @@ TEST_F(RegistryTest, BadArgumentsFailWithTheirCode) {
   EXPECT_EQ(RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"Software\\ZAV", u"v", nullptr), E_INVALIDARG);
 }
 
+// `levels` components: `top`, then one-unit names.
+std::u16string DeepPath(std::u16string_view top, std::size_t levels) {
+  std::u16string path(top);
+  for (std::size_t level = 1; level < levels; ++level) path += u"\\k";
+  return path;
+}
+
+struct KeyLimitCase {
+  const char* what;
+  std::u16string_view top;  // the first level, new in each case
+  std::u16string subKey;
+  LONG result;
+};
+
+// Windows' limits: a key name (one component) of at most 255 characters, and a tree
+// at most 512 levels deep. A path beyond either is refused as a bad parameter by the
+// key functions and by the DWORD helpers, and nothing of it is made.
+TEST_F(RegistryTest, KeyNamesAndDepthsBeyondWindowsLimitsAreRefused) {
+  const KeyLimitCase cases[] = {
+      {"a 255-character name", u"Long", u"Long\\" + std::u16string(255, u'n'), ERROR_SUCCESS},
+      {"a 256-character name", u"TooLong", u"TooLong\\" + std::u16string(256, u'n'), ERROR_INVALID_PARAMETER},
+      {"512 levels", u"Deep", DeepPath(u"Deep", 512), ERROR_SUCCESS},
+      {"513 levels", u"TooDeep", DeepPath(u"TooDeep", 513), ERROR_INVALID_PARAMETER},
+  };
+  for (const KeyLimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool taken = c.result == ERROR_SUCCESS;
+    Key created, opened;
+    EXPECT_EQ(Create(HKEY_CURRENT_USER, c.subKey.c_str(), &created), c.result);
+    EXPECT_EQ(created.Get() != nullptr, taken);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, c.subKey.c_str(), 0, 0, opened.Out()), c.result);
+    EXPECT_EQ(RegistrySetDWORD(HKEY_LOCAL_MACHINE, c.subKey.c_str(), u"v", 5),
+              taken ? S_OK : static_cast<HRESULT>(0x80070057u));
+    DWORD data = 0;
+    EXPECT_EQ(SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, c.subKey.c_str(), u"v", &data)), taken);
+    EXPECT_EQ(data, taken ? 5u : 0u);
+    const std::u16string topPath(c.top);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      Key top;
+      EXPECT_EQ(RegOpenKeyExW(root, topPath.c_str(), 0, 0, top.Out()), taken ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    }
+  }
+
+  // The depth counts from the root, also below an open key.
+  Key deep, below, tooDeep;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, DeepPath(u"Open", 500).c_str(), &deep), ERROR_SUCCESS);
+  EXPECT_EQ(Create(deep.Get(), DeepPath(u"k", 12).c_str(), &below), ERROR_SUCCESS);
+  EXPECT_EQ(Create(deep.Get(), DeepPath(u"k", 13).c_str(), &tooDeep), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(RegistryTest, ClosedKeyIsNoLongerValidButRootsStayOpen) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZAV", 0, nullptr, 0, 0, nullptr, &key,

@@ -27,8 +27,21 @@ CAPS_EXTERN_C CAPS_API CapsResult CapsSessionDestroy(CapsSession* session);
 CAPS_EXTERN_C CAPS_API CapsResult CapsSessionGetSourceSize(const CapsSession* session, int32_t* width,
                                                            int32_t* height);
 
-// Decoder option and render mode: 0, the defaults, is the only value.
+// Decoder options, for the renders started after they are set; a later set
+// replaces an earlier one.
+enum {
+  // The defaults: damage that the decoder can get past is concealed; a picture
+  // whose data breaks off after its first rows is shown with the rest in the
+  // background.
+  CAPS_DECODER_DEFAULT = 0,
+  // Damaged data fails the render with CERR_CORRUPT_DATA: a JPEG that libjpeg warns
+  // about (corrupt data, data that ends early, extraneous bytes before a marker),
+  // and a picture of any format whose data breaks off after its first rows. For a
+  // source that must be exact, such as a picture kept by its user.
+  CAPS_DECODER_FAIL_ON_DAMAGE = 1,
+};
 CAPS_EXTERN_C CAPS_API CapsResult CapsSessionSetDecoderOption(CapsSession* session, int32_t option);
+// Render mode: 0, the defaults, is the only value.
 CAPS_EXTERN_C CAPS_API CapsResult CapsSessionSetRenderMode(CapsSession* session, int32_t mode);
 
 // Rotation by quarter turns clockwise (CAPS_ROTATE_*), set between Begin and End,
