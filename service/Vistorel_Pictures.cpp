@@ -100,7 +100,7 @@ dravik::Image* ZAVVistorel::GetThumbnailImage(int index) {
     }
     RemoveItem(index);
   }
-  if (index < 0 || index >= m_AlbumModule.m_MediaItems->count) DEBLOG(u"Reject illegal index ! %d", index);
+  if (index < 0 || index >= m_AlbumModule.MediaItems()->count) DEBLOG(u"Reject illegal index ! %d", index);
   DEBLOG(u"ZAVVistorel::GetThumbnailImage - %u", ::GetTickCount() - t0);
   return &m_ResultImage;
 }

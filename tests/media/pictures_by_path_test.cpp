@@ -232,13 +232,13 @@ TEST_F(PicturesByPathTest, ADamagedCachedPictureIsBuiltAgainFromItsSource) {
     CZAVAlbumModule module;
     Bmp fromSource;
     ASSERT_TRUE(b.build(module, b.path, &fromSource));
-    const std::string entry = cache_test::DamageStoredPicture(module.m_ImageCacher, b.path);
+    const std::string entry = cache_test::DamageStoredPicture(module.ImageCacher(), b.path);
 
     Bmp again;
     ASSERT_TRUE(b.build(module, b.path, &again));
     EXPECT_TRUE(again.bytes == fromSource.bytes) << "not the source's picture";
     EXPECT_EQ(Count(u"Cached picture of " + std::u16string(b.path) + u" is damaged, decoded afresh."), 1u);
-    EXPECT_TRUE(cache_test::StoredEntry(module.m_ImageCacher, b.path) == entry) << "the entry was not written anew";
+    EXPECT_TRUE(cache_test::StoredEntry(module.ImageCacher(), b.path) == entry) << "the entry was not written anew";
   }
 }
 
