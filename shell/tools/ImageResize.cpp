@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "Rgb565Image.h"
 #include "host/dravik/Image.h"
 
 namespace shell {
@@ -37,7 +36,7 @@ std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width
 
 bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Image* out) {
   const std::vector<std::uint16_t> pixels = ResamplePixels(source, width, height);
-  return !pixels.empty() && LoadRgb565Pixels(pixels.data(), width, height, out);
+  return !pixels.empty() && out->LoadPixels(width, height, pixels.data());
 }
 
 }  // namespace shell

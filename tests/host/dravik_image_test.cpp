@@ -1,5 +1,6 @@
 // dravik::Image: loading in-memory BMPs (the service's 16-bit RGB565 form, 24 and
-// 32 bits), refusing damaged ones, and writing the picture out as BMP and PNG files.
+// 32 bits) and RGB565 pixels, refusing damaged blocks and sizes past the limits, and
+// writing the picture out as BMP and PNG files.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -184,6 +185,69 @@ TEST(DravikImageTest, DamagedBlocksAreRefusedAndLeaveTheImageEmpty) {
     EXPECT_EQ(image.Pixels(), nullptr) << c.name;
     EXPECT_EQ(capture.LinesContaining(u"dravik::Image::LoadMemory").size(), 1u) << c.name;
   }
+}
+
+TEST(DravikImageTest, LoadsRgb565PixelsAsTheyAre) {
+  for (auto [width, height] : {std::pair{3, 2}, std::pair{1, 5}, std::pair{17, 9}}) {
+    std::vector<std::uint16_t> pixels = Pattern(width, height);
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(width, height, pixels.data())) << width << " x " << height;
+    EXPECT_EQ(image.GetWidth(), width);
+    EXPECT_EQ(image.GetHeight(), height);
+    const std::vector<std::uint16_t> expected = pixels;
+    std::fill(pixels.begin(), pixels.end(), 0);  // the image keeps its own copy
+    ExpectPixels(image, width, expected);
+  }
+}
+
+TEST(DravikImageTest, PixelsWithASideOfNoneLoadEmpty) {
+  const std::vector<std::uint16_t> pixels = Pattern(4, 4);
+  for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}}) {
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(4, 4, pixels.data()));
+    EXPECT_TRUE(image.LoadPixels(width, height, pixels.data())) << width << " x " << height;
+    EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
+    EXPECT_EQ(image.Pixels(), nullptr);
+  }
+}
+
+TEST(DravikImageTest, PixelsOfARefusedSizeLeaveTheImageEmpty) {
+  const std::vector<std::uint16_t> pixels = Pattern(4, 4);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    const std::uint16_t* pixels;
+  };
+  const Case cases[] = {
+      {"negative width", -1, 4, pixels.data()},
+      {"negative height", 4, -4, pixels.data()},
+      {"wider than the BMP limit", 16385, 1, pixels.data()},
+      {"taller than the BMP limit", 1, 16385, pixels.data()},
+      {"no pixels", 4, 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(4, 4, pixels.data()));
+    DebugOutputCapture capture;
+    EXPECT_FALSE(image.LoadPixels(c.width, c.height, c.pixels)) << c.name;
+    EXPECT_EQ(image.GetWidth(), 0) << c.name;
+    EXPECT_EQ(image.GetHeight(), 0) << c.name;
+    EXPECT_EQ(image.Pixels(), nullptr) << c.name;
+    EXPECT_EQ(capture.LinesContaining(u"dravik::Image::LoadPixels").size(), 1u) << c.name;
+  }
+}
+
+TEST(DravikImageTest, PixelsAtTheBmpLimitLoad) {
+  // The largest side that LoadMemory takes, on a picture one pixel thin.
+  const std::vector<std::uint16_t> pixels = Pattern(16384, 1);
+  dravik::Image image;
+  ASSERT_TRUE(image.LoadPixels(16384, 1, pixels.data()));
+  EXPECT_EQ(image.GetWidth(), 16384);
+  EXPECT_EQ(image.GetPixel(16383, 0), pixels.back());
+  ASSERT_TRUE(image.LoadPixels(1, 16384, pixels.data()));
+  EXPECT_EQ(image.GetHeight(), 16384);
 }
 
 TEST(DravikImageTest, ClearEmptiesTheImage) {

@@ -24,6 +24,11 @@ class Image {
   // bit fields, or 24 or 32 bits); the caller may free its block right after. A block
   // that is not such a BMP leaves the image empty and gives false.
   bool LoadMemory(const BYTE* bytes, DWORD size);
+  // Takes a copy of width x height RGB565 pixels, rows top first, no padding; the
+  // same sizes as LoadMemory are accepted (a side of 0 loads an empty image). Other
+  // sizes, or no pixels for a picture that has some, leave the image empty and give
+  // false.
+  bool LoadPixels(int width, int height, const WORD* pixels);
   // 0 for an empty image.
   int GetWidth() const;
   int GetHeight() const;
@@ -39,6 +44,8 @@ class Image {
   bool WritePngFile(const char* path) const;
 
  private:
+  WORD* Allocate(const char16_t* operation, int width, int height);
+
   WORD* m_Pixels = nullptr;
   int m_Width = 0;
   int m_Height = 0;
