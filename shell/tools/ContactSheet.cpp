@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "BitmapFont.h"
-#include "ImageResize.h"
 #include "host/dravik/Image.h"
+#include "shell/tools/ImageResize.h"
 
 namespace shell {
 namespace {

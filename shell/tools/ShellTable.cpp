@@ -1,8 +1,8 @@
 // The `shell` table: the dispatcher loop and image output for scripts.
 #include <cstring>
 
-#include "ImageResize.h"
 #include "ShellAlbumTools.h"
+#include "shell/tools/ImageResize.h"
 #include "shell/tools/ShellTable.h"
 #include "shell/binding/HostModule.h"
 #include "host/dravik/CThreadDispatcher.h"
