@@ -12,6 +12,7 @@
 #include "host/dravik/Image.h"
 #include "shell/binding/HostModule.h"
 #include "shell/siblings/ScanFolder.h"
+#include "shell/tools/ImageFiles.h"
 #include "platform/debug_output.h"
 #include "platform/registry.h"
 #include "platform/root.h"
@@ -161,7 +162,7 @@ int SheetCount(lua_State* L) {
 int SheetWrite(lua_State* L) {
   shell::ContactSheet* sheet = CheckSheet(L);
   dravik::Image image;
-  lua_pushboolean(L, sheet->Compose(&image) && image.WritePngFile(StringArgument(L, 2).c_str()));
+  lua_pushboolean(L, sheet->Compose(&image) && shell::WritePngFile(image, StringArgument(L, 2).c_str()));
   return 1;
 }
 

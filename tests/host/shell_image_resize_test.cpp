@@ -9,17 +9,14 @@
 
 #include "host/dravik/Image.h"
 #include "shell/tools/ImageResize.h"
+#include "support/test_images.h"
 
 namespace {
 
 constexpr std::uint16_t kBlack = 0x0000;
 constexpr std::uint16_t kWhite = 0xFFFF;
 
-std::vector<std::uint16_t> Pattern(int width, int height) {
-  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
-  for (std::uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
-  return pixels;
-}
+using test_images::Rgb565Pattern;
 
 std::unique_ptr<dravik::Image> ImageOf(int width, int height, const std::vector<std::uint16_t>& pixels) {
   auto image = std::make_unique<dravik::Image>();
@@ -30,13 +27,13 @@ std::unique_ptr<dravik::Image> ImageOf(int width, int height, const std::vector<
 int Red(std::uint16_t pixel) { return pixel >> 11; }
 
 TEST(ShellImageResizeTest, AtItsOwnSizeThePictureIsCopied) {
-  const std::vector<std::uint16_t> pixels = Pattern(37, 23);
+  const std::vector<std::uint16_t> pixels = Rgb565Pattern(37, 23);
   const auto image = ImageOf(37, 23, pixels);
   EXPECT_EQ(shell::ResamplePixels(*image, 37, 23), pixels);
 }
 
 TEST(ShellImageResizeTest, AWholeMultipleRepeatsEachPixel) {
-  const std::vector<std::uint16_t> pixels = Pattern(5, 3);
+  const std::vector<std::uint16_t> pixels = Rgb565Pattern(5, 3);
   const auto image = ImageOf(5, 3, pixels);
   for (int factor : {2, 4}) {
     const std::vector<std::uint16_t> resampled = shell::ResamplePixels(*image, 5 * factor, 3 * factor);
@@ -74,7 +71,7 @@ TEST(ShellImageResizeTest, ShrinkingWeighsEachSourcePixelByTheShareItCovers) {
 }
 
 TEST(ShellImageResizeTest, RefusedSizesAndEmptyPicturesGiveNoPixels) {
-  const auto image = ImageOf(4, 4, Pattern(4, 4));
+  const auto image = ImageOf(4, 4, Rgb565Pattern(4, 4));
   for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-1, 4}, std::pair{16384, 1},
                                std::pair{1, 16384}}) {
     EXPECT_TRUE(shell::ResamplePixels(*image, width, height).empty()) << width << " x " << height;
@@ -84,7 +81,7 @@ TEST(ShellImageResizeTest, RefusedSizesAndEmptyPicturesGiveNoPixels) {
   EXPECT_TRUE(shell::ResamplePixels(empty, 4, 4).empty());
 
   dravik::Image out;
-  ASSERT_TRUE(out.LoadPixels(2, 2, Pattern(2, 2).data()));
+  ASSERT_TRUE(out.LoadPixels(2, 2, Rgb565Pattern(2, 2).data()));
   EXPECT_FALSE(shell::ResizeImage(empty, 4, 4, &out));
   EXPECT_EQ(out.GetWidth(), 2) << "a refused resize leaves the target as it was";
   ASSERT_TRUE(shell::ResizeImage(*image, 8, 2, &out));

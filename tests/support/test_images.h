@@ -83,6 +83,27 @@ inline Image Bands(std::uint32_t width, std::uint32_t height, const std::vector<
   return Filled(width, height, [&](std::uint32_t x, std::uint32_t) { return colours[x * colours.size() / width]; });
 }
 
+// --- RGB565, as the UI engine's images hold their pixels -----------------
+
+// The colour cut to RGB565: the high bits of each channel.
+inline std::uint16_t Rgb565(Rgb c) {
+  return static_cast<std::uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
+}
+
+inline std::vector<std::uint16_t> Rgb565Of(const Image& image) {
+  std::vector<std::uint16_t> pixels;
+  for (const Rgb& c : image.pixels) pixels.push_back(Rgb565(c));
+  return pixels;
+}
+
+// Scattered RGB565 words, rows top first: each pixel unlike its neighbours, so that
+// a pixel out of place shows.
+inline std::vector<std::uint16_t> Rgb565Pattern(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint16_t> pixels(std::size_t{width} * height);
+  for (std::uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
+  return pixels;
+}
+
 // --- JPEG -----------------------------------------------------------------
 
 struct JpegOptions {
