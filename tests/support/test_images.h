@@ -1,12 +1,14 @@
 // Small patterned images for the tests and benchmarks, written with the codec
 // libraries (JPEG, PNG, GIF, TIFF, and Exif blocks with libexif) or byte by byte
-// (BMP, WBMP). Header-only: a program that includes it links the codec libraries.
+// (BMP, WBMP). Header-only: a program that includes it links the codec libraries
+// (and zlib).
 #pragma once
 
 #include <gif_lib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -287,13 +289,9 @@ inline Bytes EncodePng(const Image& image, const PngOptions& options = {}) {
   return bytes;
 }
 
-inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
+// The CRC-32 of a PNG chunk's type and data, zlib's.
+inline std::uint32_t PngChunkCrc(const std::uint8_t* typeAndData, std::size_t length) {
+  return static_cast<std::uint32_t>(crc32(0, typeAndData, static_cast<uInt>(length)));
 }
 
 // Rewrites the IHDR size of a PNG, with a correct chunk CRC.
@@ -303,7 +301,7 @@ inline void SetPngSize(Bytes& png, std::uint32_t width, std::uint32_t height) {
   };
   put(16, width);
   put(20, height);
-  put(29, Crc32(&png[12], 17));
+  put(29, PngChunkCrc(&png[12], 17));
 }
 
 // --- GIF ------------------------------------------------------------------
