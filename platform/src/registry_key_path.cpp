@@ -26,15 +26,15 @@ bool RegistryKeyPath::Append(LPCWSTR subKey) {
     if (separator == std::u16string_view::npos) break;
     rest.remove_prefix(separator + 1);
   }
-  for (std::u16string& component : added) components_.push_back(std::move(component));
+  for (std::u16string& component : added) m_components.push_back(std::move(component));
   return true;
 }
 
 std::u16string RegistryKeyPath::Spelled(std::size_t depth) const {
   std::u16string path;
-  for (std::size_t i = 0; i < depth && i < components_.size(); ++i) {
+  for (std::size_t i = 0; i < depth && i < m_components.size(); ++i) {
     if (i > 0) path += u'\\';
-    path += components_[i];
+    path += m_components[i];
   }
   return path;
 }

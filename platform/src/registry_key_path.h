@@ -21,15 +21,15 @@ std::u16string FoldRegistryName(std::u16string_view name);
 
 class RegistryKeyPath {
  public:
-  explicit RegistryKeyPath(RegistryRoot root) : root_(root) {}
+  explicit RegistryKeyPath(RegistryRoot root) : m_root(root) {}
 
   // Appends the components of `subKey` (null or empty appends nothing). One
   // leading and one trailing backslash are ignored; an empty component between
   // two backslashes makes the path invalid and leaves this path unchanged.
   bool Append(LPCWSTR subKey);
 
-  RegistryRoot Root() const { return root_; }
-  std::size_t Depth() const { return components_.size(); }
+  RegistryRoot Root() const { return m_root; }
+  std::size_t Depth() const { return m_components.size(); }
 
   // The path of the first `depth` components joined by backslashes, folded or
   // as spelled; depth 0 is the root itself (the empty path).
@@ -38,8 +38,8 @@ class RegistryKeyPath {
   std::u16string Folded() const { return Folded(Depth()); }
 
  private:
-  RegistryRoot root_;
-  std::vector<std::u16string> components_;
+  RegistryRoot m_root;
+  std::vector<std::u16string> m_components;
 };
 
 }  // namespace platform
