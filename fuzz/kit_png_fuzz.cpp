@@ -1,26 +1,13 @@
 // The kit's PNG decoder over arbitrary bytes. Each chunk's CRC is made right
 // before the decode, so that mutated chunks reach the decoder's own checks of
 // their contents instead of stopping at the checksum.
+#include <zlib.h>
+
 #include <vector>
 
 #include "kit_fuzz_harness.h"
 
 namespace {
-
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-  static const auto table = [] {
-    std::vector<std::uint32_t> made(256);
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      made[n] = c;
-    }
-    return made;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 std::uint32_t BigEndian(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -32,7 +19,7 @@ void MendChunkChecksums(std::vector<std::uint8_t>& png) {
   while (at + 12 <= png.size()) {
     const std::uint32_t length = BigEndian(&png[at]);
     if (length > png.size() - at - 12) break;
-    const std::uint32_t crc = Crc32(&png[at + 4], length + 4);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, &png[at + 4], length + 4));
     std::uint8_t* field = &png[at + 8 + length];
     for (int i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     at += 12 + length;

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   liblua5.1-0-dev libboost-dev
-  libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libpng-dev libgif-dev libtiff-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libpng-dev zlib1g-dev libgif-dev libtiff-dev
   libsqlite3-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

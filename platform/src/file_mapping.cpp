@@ -46,27 +46,27 @@ struct MappingTable {
 class MappingObject : public KernelObject {
  public:
   MappingObject(int descriptor, std::uint64_t size, bool writable, std::string key)
-      : descriptor_(descriptor), size_(size), writable_(writable), key_(std::move(key)) {}
+      : m_descriptor(descriptor), m_size(size), m_writable(writable), m_key(std::move(key)) {}
 
   ~MappingObject() override {
-    if (!key_.empty()) {
+    if (!m_key.empty()) {
       MappingTable& table = MappingTable::Get();
       std::lock_guard<std::mutex> guard(table.lock);
-      auto found = table.named.find(key_);
+      auto found = table.named.find(m_key);
       if (found != table.named.end() && found->second.expired()) table.named.erase(found);
     }
-    close(descriptor_);
+    close(m_descriptor);
   }
 
-  int Descriptor() const { return descriptor_; }
-  std::uint64_t Size() const { return size_; }
-  bool Writable() const { return writable_; }
+  int Descriptor() const { return m_descriptor; }
+  std::uint64_t Size() const { return m_size; }
+  bool Writable() const { return m_writable; }
 
  private:
-  int descriptor_;  // a duplicate of the file's, so the mapping outlives the file handle
-  std::uint64_t size_;
-  bool writable_;
-  std::string key_;  // empty for an unnamed mapping
+  int m_descriptor;  // a duplicate of the file's, so the mapping outlives the file handle
+  std::uint64_t m_size;
+  bool m_writable;
+  std::string m_key;  // empty for an unnamed mapping
 };
 
 std::uint64_t Combined(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }

@@ -89,13 +89,13 @@ std::unordered_map<const void*, long>& OwnedByThisThread() {
 
 class MutexObject : public KernelObject {
  public:
-  explicit MutexObject(std::shared_ptr<SharedMemory> memory) : memory_(std::move(memory)) {}
+  explicit MutexObject(std::shared_ptr<SharedMemory> memory) : m_memory(std::move(memory)) {}
 
   ~MutexObject() override {
     // A thread of this process still owns the mutex through this handle: the mutex
     // must stay mapped, since the thread library keeps owned robust mutexes in a
     // list that runs through their memory.
-    if (heldThroughThisHandle_.load() > 0) PinForProcessLifetime(std::move(memory_));
+    if (m_heldThroughThisHandle.load() > 0) PinForProcessLifetime(std::move(m_memory));
   }
 
   DWORD Wait(DWORD timeoutMs) override {
@@ -110,13 +110,13 @@ class MutexObject : public KernelObject {
     }
     switch (result) {
       case 0:
-        ++heldThroughThisHandle_;
+        ++m_heldThroughThisHandle;
         ++OwnedByThisThread()[Mutex()];
         return WAIT_OBJECT_0;
       case EOWNERDEAD:
         // The owner ended while holding it: this thread owns it now.
         pthread_mutex_consistent(Mutex());
-        ++heldThroughThisHandle_;
+        ++m_heldThroughThisHandle;
         ++OwnedByThisThread()[Mutex()];
         return WAIT_ABANDONED;
       case EBUSY:
@@ -141,15 +141,15 @@ class MutexObject : public KernelObject {
       return FALSE;
     }
     if (--mine->second == 0) owned.erase(mine);
-    --heldThroughThisHandle_;
+    --m_heldThroughThisHandle;
     return TRUE;
   }
 
  private:
-  pthread_mutex_t* Mutex() const { return static_cast<pthread_mutex_t*>(memory_->Payload()); }
+  pthread_mutex_t* Mutex() const { return static_cast<pthread_mutex_t*>(m_memory->Payload()); }
 
-  std::shared_ptr<SharedMemory> memory_;
-  std::atomic<long> heldThroughThisHandle_{0};
+  std::shared_ptr<SharedMemory> m_memory;
+  std::atomic<long> m_heldThroughThisHandle{0};
 };
 
 }  // namespace

@@ -199,7 +199,7 @@ std::unique_ptr<RegistryDatabase> RegistryDatabase::Open(const std::string& path
 }
 
 RegistryDatabase::~RegistryDatabase() {
-  if (db_) sqlite3_close_v2(db_);
+  if (m_db) sqlite3_close_v2(m_db);
 }
 
 }  // namespace platform

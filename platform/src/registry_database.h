@@ -34,16 +34,16 @@ class RegistryDatabase {
   RegistryDatabase(const RegistryDatabase&) = delete;
   RegistryDatabase& operator=(const RegistryDatabase&) = delete;
 
-  sqlite3* Handle() const { return db_; }
+  sqlite3* Handle() const { return m_db; }
 
   // Forgets the connection without closing it. A forked child must not close
   // a connection that its parent still uses.
-  void Abandon() { db_ = nullptr; }
+  void Abandon() { m_db = nullptr; }
 
  private:
-  explicit RegistryDatabase(sqlite3* db) : db_(db) {}
+  explicit RegistryDatabase(sqlite3* db) : m_db(db) {}
 
-  sqlite3* db_;
+  sqlite3* m_db;
 };
 
 }  // namespace platform

@@ -11,11 +11,11 @@ namespace {
 
 class RegistryKeyObject : public KernelObject {
  public:
-  explicit RegistryKeyObject(RegistryKeyPath key) : key_(std::move(key)) {}
-  const RegistryKeyPath& Key() const { return key_; }
+  explicit RegistryKeyObject(RegistryKeyPath key) : m_key(std::move(key)) {}
+  const RegistryKeyPath& Key() const { return m_key; }
 
  private:
-  RegistryKeyPath key_;
+  RegistryKeyPath m_key;
 };
 
 constexpr std::uintptr_t kFirstRoot = 0x80000000u;

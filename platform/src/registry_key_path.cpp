@@ -22,20 +22,20 @@ bool RegistryKeyPath::Append(LPCWSTR subKey) {
     std::size_t separator = rest.find(u'\\');
     std::u16string_view component = rest.substr(0, separator);
     if (component.empty() || component.size() > kMaxNameLength) return false;
-    if (components_.size() + added.size() >= kMaxDepth) return false;
+    if (m_components.size() + added.size() >= kMaxDepth) return false;
     added.emplace_back(component);
     if (separator == std::u16string_view::npos) break;
     rest.remove_prefix(separator + 1);
   }
-  for (std::u16string& component : added) components_.push_back(std::move(component));
+  for (std::u16string& component : added) m_components.push_back(std::move(component));
   return true;
 }
 
 std::u16string RegistryKeyPath::Folded() const {
   std::u16string path;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
+  for (std::size_t i = 0; i < m_components.size(); ++i) {
     if (i > 0) path += u'\\';
-    path += components_[i];
+    path += m_components[i];
   }
   return FoldRegistryName(path);
 }

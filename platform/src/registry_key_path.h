@@ -26,7 +26,7 @@ class RegistryKeyPath {
   static constexpr std::size_t kMaxNameLength = 255;
   static constexpr std::size_t kMaxDepth = 512;
 
-  explicit RegistryKeyPath(RegistryRoot root) : root_(root) {}
+  explicit RegistryKeyPath(RegistryRoot root) : m_root(root) {}
 
   // Appends the components of `subKey` (null or empty appends nothing). One
   // leading and one trailing backslash are ignored. An empty component between
@@ -34,17 +34,17 @@ class RegistryKeyPath {
   // than kMaxDepth in all makes the path invalid and leaves this path unchanged.
   bool Append(LPCWSTR subKey);
 
-  RegistryRoot Root() const { return root_; }
-  std::size_t Depth() const { return components_.size(); }
+  RegistryRoot Root() const { return m_root; }
+  std::size_t Depth() const { return m_components.size(); }
 
   // The name of the key `level` levels below the root (0 is the first), as spelled.
-  const std::u16string& Component(std::size_t level) const { return components_[level]; }
+  const std::u16string& Component(std::size_t level) const { return m_components[level]; }
   // The whole path joined by backslashes and folded; the empty path for the root.
   std::u16string Folded() const;
 
  private:
-  RegistryRoot root_;
-  std::vector<std::u16string> components_;
+  RegistryRoot m_root;
+  std::vector<std::u16string> m_components;
 };
 
 }  // namespace platform

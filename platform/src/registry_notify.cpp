@@ -49,30 +49,30 @@ class Notifier {
     if (RegistryStore::Instance().LatestChange(&latest) != ERROR_SUCCESS) return E_FAIL;
     auto notification = std::make_shared<Notification>(
         Notification{key, std::u16string(valueName), callback, userData, latest});
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(m_lock);
     // The thread first: when it cannot be started, nothing is registered; when the
     // registration then fails, the thread finds nothing to do and ends.
-    if (!threadRunning_) {
+    if (!m_threadRunning) {
       std::thread([this] { Run(); }).detach();
-      threadRunning_ = true;
+      m_threadRunning = true;
     }
-    const std::uintptr_t id = nextId_++;
-    notifications_.emplace(id, std::move(notification));
+    const std::uintptr_t id = m_nextId++;
+    m_notifications.emplace(id, std::move(notification));
     *handle = reinterpret_cast<HREGNOTIFY>(id);
     return S_OK;
   }
 
   HRESULT Close(HREGNOTIFY handle) {
     const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(handle);
-    std::unique_lock<std::mutex> guard(lock_);
-    auto found = notifications_.find(id);
-    if (found == notifications_.end()) return E_INVALIDARG;
+    std::unique_lock<std::mutex> guard(m_lock);
+    auto found = m_notifications.find(id);
+    if (found == m_notifications.end()) return E_INVALIDARG;
     found->second->closed = true;
-    notifications_.erase(found);
+    m_notifications.erase(found);
     // A callback of this notification that runs on the thread is let finish, unless
     // the close comes from inside it.
-    if (std::this_thread::get_id() != threadId_)
-      callbackDone_.wait(guard, [&] { return running_ != id; });
+    if (std::this_thread::get_id() != m_threadId)
+      m_callbackDone.wait(guard, [&] { return m_running != id; });
     return S_OK;
   }
 
@@ -82,8 +82,8 @@ class Notifier {
  private:
   void Run() {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      threadId_ = std::this_thread::get_id();
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_threadId = std::this_thread::get_id();
     }
     for (;;) {
       bool more = false;
@@ -102,13 +102,13 @@ class Notifier {
   bool PollOnce(bool* more) {
     std::vector<std::pair<std::uintptr_t, std::shared_ptr<Notification>>> open;
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (notifications_.empty()) {
-        threadRunning_ = false;
-        threadId_ = {};
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_notifications.empty()) {
+        m_threadRunning = false;
+        m_threadId = {};
         return false;
       }
-      open.assign(notifications_.begin(), notifications_.end());
+      open.assign(m_notifications.begin(), m_notifications.end());
     }
     // One range read of the log's newest entries per notification.
     std::vector<RegistryStore::ValueChange> changes;
@@ -125,9 +125,9 @@ class Notifier {
   void Report(std::uintptr_t id, Notification& notification, const std::vector<RegistryStore::ValueChange>& changes) {
     for (const RegistryStore::ValueChange& change : changes) {
       {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(m_lock);
         if (notification.closed) return;
-        running_ = id;
+        m_running = id;
       }
       notification.seen = change.change;
       // A close waiting for this callback is let go however the callback ends.
@@ -135,10 +135,10 @@ class Notifier {
         Notifier* notifier;
         ~Finished() {
           {
-            std::lock_guard<std::mutex> guard(notifier->lock_);
-            notifier->running_ = 0;
+            std::lock_guard<std::mutex> guard(notifier->m_lock);
+            notifier->m_running = 0;
           }
-          notifier->callbackDone_.notify_all();
+          notifier->m_callbackDone.notify_all();
         }
       } finished{this};
       const BYTE* data = change.deleted ? nullptr : reinterpret_cast<const BYTE*>(change.data.data());
@@ -147,13 +147,13 @@ class Notifier {
     }
   }
 
-  std::mutex lock_;
-  std::condition_variable callbackDone_;
-  std::map<std::uintptr_t, std::shared_ptr<Notification>> notifications_;
-  std::uintptr_t nextId_ = 1;
-  std::uintptr_t running_ = 0;  // the notification whose callback runs now
-  bool threadRunning_ = false;
-  std::thread::id threadId_;
+  std::mutex m_lock;
+  std::condition_variable m_callbackDone;
+  std::map<std::uintptr_t, std::shared_ptr<Notification>> m_notifications;
+  std::uintptr_t m_nextId = 1;
+  std::uintptr_t m_running = 0;  // the notification whose callback runs now
+  bool m_threadRunning = false;
+  std::thread::id m_threadId;
 };
 
 const bool kForkHandlerInstalled = [] {

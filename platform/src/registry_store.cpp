@@ -121,44 +121,44 @@ RegistryStore& RegistryStore::Instance() {
 RegistryStore::RegistryStore() {
   // The lock is held across fork so that the child never inherits it taken
   // by a thread that does not exist there.
-  pthread_atfork([] { Instance().lock_.lock(); }, [] { Instance().lock_.unlock(); },
+  pthread_atfork([] { Instance().m_lock.lock(); }, [] { Instance().m_lock.unlock(); },
                  [] { Instance().ForgetConnectionAfterFork(); });
 }
 
 void RegistryStore::ForgetConnectionAfterFork() {
   // SQLite connections must not cross fork: the child drops the parent's
   // without closing it and opens its own on first use.
-  if (database_) database_->Abandon();
-  database_.reset();
-  path_.clear();
-  lock_.unlock();
+  if (m_database) m_database->Abandon();
+  m_database.reset();
+  m_path.clear();
+  m_lock.unlock();
 }
 
 template <typename Operation>
 LONG RegistryStore::Run(Operation operation) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(m_lock);
   std::string path = RootDirectory() + "/" + kRegistryFileName;
   // A new root, or a file removed or replaced under the open connection (a
   // test root deleted and made again), needs a new connection.
   struct stat file;
-  bool sameFile = database_ && path == path_ && stat(path.c_str(), &file) == 0 &&
-                  file.st_dev == file_.st_dev && file.st_ino == file_.st_ino;
+  bool sameFile = m_database && path == m_path && stat(path.c_str(), &file) == 0 &&
+                  file.st_dev == m_file.st_dev && file.st_ino == m_file.st_ino;
   if (!sameFile) {
-    database_.reset();
-    path_.clear();
+    m_database.reset();
+    m_path.clear();
     LONG error = ERROR_SUCCESS;
     std::unique_ptr<RegistryDatabase> database = RegistryDatabase::Open(path, &error);
     if (!database) return error;
-    if (stat(path.c_str(), &file_) != 0) return ERROR_CANTOPEN;
-    database_ = std::move(database);
-    path_ = path;
+    if (stat(path.c_str(), &m_file) != 0) return ERROR_CANTOPEN;
+    m_database = std::move(database);
+    m_path = path;
   }
-  LONG error = operation(database_->Handle());
+  LONG error = operation(m_database->Handle());
   // A damaged file is opened afresh next time, so that a repaired or replaced
   // one is picked up.
   if (error == ERROR_BADDB) {
-    database_.reset();
-    path_.clear();
+    m_database.reset();
+    m_path.clear();
   }
   return error;
 }

@@ -77,10 +77,10 @@ class RegistryStore {
   // A forked child starts without the parent's connection.
   void ForgetConnectionAfterFork();
 
-  std::mutex lock_;
-  std::string path_;     // the file of the open connection
-  struct stat file_ {};  // its identity, to notice a replaced file
-  std::unique_ptr<RegistryDatabase> database_;
+  std::mutex m_lock;
+  std::string m_path;     // the file of the open connection
+  struct stat m_file {};  // its identity, to notice a replaced file
+  std::unique_ptr<RegistryDatabase> m_database;
 };
 
 }  // namespace platform

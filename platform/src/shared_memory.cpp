@@ -41,26 +41,26 @@ constexpr char kSharedMemoryFolder[] = "/dev/shm";
 
 class CreationLock {
  public:
-  CreationLock() : descriptor_(shm_open(kCreationLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (descriptor_ < 0) return;
-    while (flock(descriptor_, LOCK_EX) != 0) {
+  CreationLock() : m_descriptor(shm_open(kCreationLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (m_descriptor < 0) return;
+    while (flock(m_descriptor, LOCK_EX) != 0) {
       if (errno != EINTR) {
-        close(descriptor_);
-        descriptor_ = -1;
+        close(m_descriptor);
+        m_descriptor = -1;
         return;
       }
     }
   }
   ~CreationLock() {
-    if (descriptor_ >= 0) close(descriptor_);  // closing the only descriptor drops the lock
+    if (m_descriptor >= 0) close(m_descriptor);  // closing the only descriptor drops the lock
   }
   CreationLock(const CreationLock&) = delete;
   CreationLock& operator=(const CreationLock&) = delete;
 
-  bool Held() const { return descriptor_ >= 0; }
+  bool Held() const { return m_descriptor >= 0; }
 
  private:
-  int descriptor_;
+  int m_descriptor;
 };
 
 void FailWithErrno() { SetLastError(Win32ErrorFromErrno(errno)); }
@@ -134,7 +134,7 @@ struct SharedMemoryRegistry {
     registry.lock.lock();
     for (auto& [name, weak] : registry.open) {
       std::shared_ptr<SharedMemory> block = weak.lock();
-      if (!block || block->descriptor_ < 0) continue;
+      if (!block || block->m_descriptor < 0) continue;
       // This process holds a shared flock already, so nobody holds an exclusive one
       // and this lock is granted at once.
       int spare = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -161,8 +161,8 @@ struct SharedMemoryRegistry {
     for (auto& [block, spare] : registry.forking) {
       // The inherited descriptor shares its flock with the parent; the child must
       // not use it to decide whether anybody else holds the block.
-      close(block->descriptor_);
-      block->descriptor_ = spare;
+      close(block->m_descriptor);
+      block->m_descriptor = spare;
     }
     std::vector<std::pair<std::shared_ptr<SharedMemory>, int>> done;
     done.swap(registry.forking);
@@ -171,11 +171,11 @@ struct SharedMemoryRegistry {
 };
 
 SharedMemory::SharedMemory(std::string objectName, int descriptor, void* mapping, std::size_t mappedSize)
-    : objectName_(std::move(objectName)),
-      descriptor_(descriptor),
-      mapping_(mapping),
-      mappedSize_(mappedSize),
-      payload_(static_cast<char*>(mapping) + kHeaderSize) {}
+    : m_objectName(std::move(objectName)),
+      m_descriptor(descriptor),
+      m_mapping(mapping),
+      m_mappedSize(mappedSize),
+      m_payload(static_cast<char*>(mapping) + kHeaderSize) {}
 
 std::string SharedMemory::ObjectNameFor(std::string_view kind, std::u16string_view name) {
   // FNV-1a over the root, a separator that no path holds, and the name in UTF-8.
@@ -274,21 +274,21 @@ std::shared_ptr<SharedMemory> SharedMemory::CreateAnonymous(std::size_t size, co
 }
 
 SharedMemory::~SharedMemory() {
-  munmap(mapping_, mappedSize_);
-  if (objectName_.empty()) return;
+  munmap(m_mapping, m_mappedSize);
+  if (m_objectName.empty()) return;
   SharedMemoryRegistry& registry = SharedMemoryRegistry::Get();
   {
     std::lock_guard<std::mutex> guard(registry.lock);
-    auto found = registry.open.find(objectName_);
+    auto found = registry.open.find(m_objectName);
     if (found != registry.open.end() && found->second.expired()) registry.open.erase(found);
   }
-  if (descriptor_ < 0) return;
+  if (m_descriptor < 0) return;
   CreationLock creation;
   // An exclusive flock is granted only when no other process holds the block open.
-  if (creation.Held() && flock(descriptor_, LOCK_EX | LOCK_NB) == 0 && NameRefersTo(objectName_, descriptor_)) {
-    shm_unlink(objectName_.c_str());
+  if (creation.Held() && flock(m_descriptor, LOCK_EX | LOCK_NB) == 0 && NameRefersTo(m_objectName, m_descriptor)) {
+    shm_unlink(m_objectName.c_str());
   }
-  close(descriptor_);
+  close(m_descriptor);
 }
 
 }  // namespace platform

@@ -38,7 +38,7 @@ class SharedMemory {
   SharedMemory(const SharedMemory&) = delete;
   SharedMemory& operator=(const SharedMemory&) = delete;
 
-  void* Payload() const { return payload_; }
+  void* Payload() const { return m_payload; }
 
   // The name of the block of `kind` and `name` under the current root (for tests).
   static std::string ObjectNameFor(std::string_view kind, std::u16string_view name);
@@ -48,11 +48,11 @@ class SharedMemory {
 
   friend struct SharedMemoryRegistry;
 
-  std::string objectName_;  // empty for an anonymous block
-  int descriptor_;          // -1 for an anonymous block
-  void* mapping_;
-  std::size_t mappedSize_;
-  void* payload_;
+  std::string m_objectName;  // empty for an anonymous block
+  int m_descriptor;          // -1 for an anonymous block
+  void* m_mapping;
+  std::size_t m_mappedSize;
+  void* m_payload;
 };
 
 }  // namespace platform

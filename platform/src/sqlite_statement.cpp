@@ -5,25 +5,25 @@
 namespace platform {
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
-  Keep(sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr));
+  Keep(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr));
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_statement); }
 
 void SqliteStatement::Keep(int result) {
-  if (error_ == SQLITE_OK && result != SQLITE_OK) error_ = result;
+  if (m_error == SQLITE_OK && result != SQLITE_OK) m_error = result;
 }
 
 void SqliteStatement::BindInt64(int index, std::int64_t value) {
-  if (statement_) Keep(sqlite3_bind_int64(statement_, index, value));
+  if (m_statement) Keep(sqlite3_bind_int64(m_statement, index, value));
 }
 
 void SqliteStatement::BindBlob(int index, const void* data, std::size_t size) {
-  if (!statement_) return;
+  if (!m_statement) return;
   if (size == 0) {
-    Keep(sqlite3_bind_zeroblob(statement_, index, 0));
+    Keep(sqlite3_bind_zeroblob(m_statement, index, 0));
   } else {
-    Keep(sqlite3_bind_blob64(statement_, index, data, size, SQLITE_TRANSIENT));
+    Keep(sqlite3_bind_blob64(m_statement, index, data, size, SQLITE_TRANSIENT));
   }
 }
 
@@ -32,16 +32,16 @@ void SqliteStatement::BindUnits(int index, std::u16string_view text) {
 }
 
 void SqliteStatement::BindText16(int index, std::u16string_view text) {
-  if (!statement_) return;
-  Keep(sqlite3_bind_text64(statement_, index,
+  if (!m_statement) return;
+  Keep(sqlite3_bind_text64(m_statement, index,
                            reinterpret_cast<const char*>(text.empty() ? u"" : text.data()),
                            text.size() * sizeof(char16_t), SQLITE_TRANSIENT, SQLITE_UTF16));
 }
 
 int SqliteStatement::Step() {
-  if (error_ != SQLITE_OK) return error_;
-  int result = sqlite3_step(statement_);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) error_ = result;
+  if (m_error != SQLITE_OK) return m_error;
+  int result = sqlite3_step(m_statement);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) m_error = result;
   return result;
 }
 
@@ -52,15 +52,15 @@ void SqliteStatement::Reset() {
 }
 
 std::int64_t SqliteStatement::ColumnInt64(int column) const {
-  return sqlite3_column_int64(statement_, column);
+  return sqlite3_column_int64(m_statement, column);
 }
 
 const void* SqliteStatement::ColumnBlob(int column) const {
-  return sqlite3_column_blob(statement_, column);
+  return sqlite3_column_blob(m_statement, column);
 }
 
 int SqliteStatement::ColumnBytes(int column) const {
-  return sqlite3_column_bytes(statement_, column);
+  return sqlite3_column_bytes(m_statement, column);
 }
 
 namespace {
@@ -86,7 +86,7 @@ std::u16string SqliteStatement::ColumnText16(int column) const {
 }
 
 bool SqliteStatement::ColumnIsNull(int column) const {
-  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+  return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 int SqliteExecute(sqlite3* db, const char* sql) {
@@ -96,18 +96,18 @@ int SqliteExecute(sqlite3* db, const char* sql) {
 }
 
 SqliteTransaction::SqliteTransaction(sqlite3* db, Kind kind)
-    : db_(db),
-      begin_(SqliteExecute(db, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN")),
-      open_(begin_ == SQLITE_OK) {}
+    : m_db(db),
+      m_begin(SqliteExecute(db, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN")),
+      m_open(m_begin == SQLITE_OK) {}
 
 SqliteTransaction::~SqliteTransaction() {
-  if (open_) SqliteExecute(db_, "ROLLBACK");
+  if (m_open) SqliteExecute(m_db, "ROLLBACK");
 }
 
 int SqliteTransaction::Commit() {
-  int result = SqliteExecute(db_, "COMMIT");
+  int result = SqliteExecute(m_db, "COMMIT");
   // A failed COMMIT leaves the transaction open; the destructor rolls it back.
-  if (result == SQLITE_OK) open_ = false;
+  if (result == SQLITE_OK) m_open = false;
   return result;
 }
 

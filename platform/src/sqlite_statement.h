@@ -42,8 +42,8 @@ class SqliteStatement {
  private:
   void Keep(int result);
 
-  sqlite3_stmt* statement_ = nullptr;
-  int error_ = SQLITE_OK;
+  sqlite3_stmt* m_statement = nullptr;
+  int m_error = SQLITE_OK;
 };
 
 // Runs one statement without parameters or result rows.
@@ -60,13 +60,13 @@ class SqliteTransaction {
   SqliteTransaction(const SqliteTransaction&) = delete;
   SqliteTransaction& operator=(const SqliteTransaction&) = delete;
 
-  int BeginResult() const { return begin_; }
+  int BeginResult() const { return m_begin; }
   int Commit();
 
  private:
-  sqlite3* db_;
-  int begin_;
-  bool open_;
+  sqlite3* m_db;
+  int m_begin;
+  bool m_open;
 };
 
 }  // namespace platform

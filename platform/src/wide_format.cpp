@@ -20,19 +20,19 @@ class WideSink {
 
 class BufferSink final : public WideSink {
  public:
-  BufferSink(WCHAR* buffer, std::size_t capacity) : buffer_(buffer), room_(capacity - 1) {}
+  BufferSink(WCHAR* buffer, std::size_t capacity) : m_buffer(buffer), m_room(capacity - 1) {}
   void Put(char16_t unit) override {
-    if (written_ < room_) buffer_[written_++] = unit;
+    if (m_written < m_room) m_buffer[m_written++] = unit;
   }
   int Finish() {
-    buffer_[written_] = 0;
-    return static_cast<int>(written_);
+    m_buffer[m_written] = 0;
+    return static_cast<int>(m_written);
   }
 
  private:
-  WCHAR* buffer_;
-  std::size_t room_;
-  std::size_t written_ = 0;
+  WCHAR* m_buffer;
+  std::size_t m_room;
+  std::size_t m_written = 0;
 };
 
 class StringSink final : public WideSink {

@@ -1,4 +1,6 @@
-// UTF-16 <-> UTF-8 conversion for the Linux edges (names on disk, stderr, Lua).
+// UTF-16 <-> UTF-8 conversion for the Linux edges (names on disk, stderr, Lua). One
+// encoder and one decoder, each handing its output unit by unit to `put`, serve both
+// the caller's buffers and the standard strings.
 #include "platform/wide.h"
 
 namespace platform {
@@ -6,31 +8,33 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t code) {
+template <class Put>
+void PutUtf8(char32_t code, Put& put) {
   if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
+    put(static_cast<char>(code));
   } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    put(static_cast<char>(0xC0 | (code >> 6)));
+    put(static_cast<char>(0x80 | (code & 0x3F)));
   } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    put(static_cast<char>(0xE0 | (code >> 12)));
+    put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (code & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    put(static_cast<char>(0xF0 | (code >> 18)));
+    put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (code & 0x3F)));
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t code) {
+template <class Put>
+void PutUtf16(char32_t code, Put& put) {
   if (code < 0x10000) {
-    out.push_back(static_cast<char16_t>(code));
+    put(static_cast<char16_t>(code));
   } else {
     code -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 | (code >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
+    put(static_cast<char16_t>(0xD800 | (code >> 10)));
+    put(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
   }
 }
 
@@ -51,11 +55,8 @@ LeadByte ClassifyLead(unsigned char byte) {
   return {0, 0, 0};
 }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+template <class Put>
+void EncodeUtf8(std::u16string_view text, Put put) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -64,25 +65,23 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       unit = kReplacement;
     }
-    AppendUtf8(out, unit);
+    PutUtf8(unit, put);
   }
-  return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+template <class Put>
+void DecodeUtf8(std::string_view text, Put put) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
-      out.push_back(lead);
+      put(static_cast<char16_t>(lead));
       ++i;
       continue;
     }
     const LeadByte kind = ClassifyLead(lead);
     if (kind.length == 0) {
-      out.push_back(static_cast<char16_t>(kReplacement));
+      put(static_cast<char16_t>(kReplacement));
       ++i;
       continue;
     }
@@ -101,9 +100,36 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       low = 0x80;
       high = 0xBF;
     }
-    AppendUtf16(out, complete ? code : kReplacement);
+    PutUtf16(complete ? code : kReplacement, put);
     i = next;
   }
+}
+
+}  // namespace
+
+std::size_t Utf16ToUtf8(std::u16string_view text, char* out) {
+  std::size_t written = 0;
+  EncodeUtf8(text, [&](char byte) { out[written++] = byte; });
+  return written;
+}
+
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* out) {
+  std::size_t written = 0;
+  DecodeUtf8(text, [&](char16_t unit) { out[written++] = unit; });
+  return written;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  EncodeUtf8(text, [&](char byte) { out.push_back(byte); });
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  DecodeUtf8(text, [&](char16_t unit) { out.push_back(unit); });
   return out;
 }
 

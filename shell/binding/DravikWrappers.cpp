@@ -7,6 +7,7 @@
 //   image:WriteBmpFile(path) image:WritePngFile(path)
 #include "HostTypes.h"
 #include "host/dravik/Image.h"
+#include "shell/tools/ImageFiles.h"
 #include "binding_runtime/ScriptValues.h"
 
 namespace {
@@ -43,7 +44,7 @@ int LoadMemory(lua_State* L) {
 int WriteFile(lua_State* L, bool png) {
   dravik::Image* image = Self(L);
   const char* path = lua_tostring(L, 2);
-  script::PushBool(L, path && (png ? image->WritePngFile(path) : image->WriteBmpFile(path)));
+  script::PushBool(L, path && (png ? shell::WritePngFile(*image, path) : shell::WriteBmpFile(*image, path)));
   return 1;
 }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "BitmapFont.h"
-#include "ImageResize.h"
-#include "Rgb565Image.h"
 #include "host/dravik/Image.h"
+#include "shell/tools/ImageResize.h"
 
 namespace shell {
 namespace {
@@ -78,7 +77,7 @@ bool ContactSheet::Compose(dravik::Image* out) const {
   std::vector<std::uint16_t> canvas(static_cast<std::size_t>(width * height), kBackground);
   for (int i = 0; i < Count(); ++i)
     DrawCell(m_Cells[i], (i % columns) * CellWidth(), (i / columns) * CellHeight(), canvas, static_cast<int>(width));
-  return LoadRgb565Pixels(canvas.data(), static_cast<int>(width), static_cast<int>(height), out);
+  return out->LoadPixels(static_cast<int>(width), static_cast<int>(height), canvas.data());
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include "ScriptArguments.h"
 #include "host/dravik/Image.h"
 #include "shell/binding/HostModule.h"
+#include "shell/tools/ImageFiles.h"
 
 namespace shell {
 namespace {
@@ -31,7 +32,7 @@ int SheetCount(lua_State* L) {
 int SheetWrite(lua_State* L) {
   ContactSheet* sheet = CheckSheet(L);
   dravik::Image image;
-  lua_pushboolean(L, sheet->Compose(&image) && image.WritePngFile(StringArgument(L, 2).c_str()));
+  lua_pushboolean(L, sheet->Compose(&image) && shell::WritePngFile(image, StringArgument(L, 2).c_str()));
   return 1;
 }
 

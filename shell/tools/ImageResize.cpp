@@ -1,43 +1,49 @@
-#include "ImageResize.h"
+#include "shell/tools/ImageResize.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "Rgb565Image.h"
+#include "caps/caps.h"
 #include "host/dravik/Image.h"
 
 namespace shell {
+namespace {
+
+// A session on the image's pixels, which it reads in place; null when the kit
+// refuses them (an empty image, a side past its limit).
+CapsSession* SessionOn(const dravik::Image& source, CapsBuffer* bytes) {
+  const int width = source.GetWidth(), height = source.GetHeight();
+  if (!source.Pixels()) return nullptr;
+  // The kit only reads a raw image's buffer.
+  *bytes = CapsBuffer{static_cast<std::uint32_t>(static_cast<std::size_t>(width) * height * 2),
+                      reinterpret_cast<std::uint8_t*>(const_cast<WORD*>(source.Pixels()))};
+  const CapsRawImage raw{bytes, width, height, width * 2, CAPS_COLOUR_RGB565_INPUT};
+  CapsSession* session = nullptr;
+  return CapsSessionCreateFromRawImage(&raw, &session) == CERR_OK ? session : nullptr;
+}
+
+}  // namespace
 
 std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width, int height) {
-  const int w = source.GetWidth(), h = source.GetHeight();
-  if (w <= 0 || h <= 0 || width < 1 || height < 1 || width > 16384 || height > 16384) return {};
-  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    const int y0 = static_cast<int>(static_cast<long long>(y) * h / height);
-    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * h / height));
-    for (int x = 0; x < width; ++x) {
-      const int x0 = static_cast<int>(static_cast<long long>(x) * w / width);
-      const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * w / width));
-      std::uint32_t r = 0, g = 0, b = 0, n = 0;
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx) {
-          const std::uint16_t p = source.GetPixel(sx, sy);
-          r += p >> 11;
-          g += (p >> 5) & 0x3F;
-          b += p & 0x1F;
-          ++n;
-        }
-      pixels[static_cast<std::size_t>(y) * width + x] =
-          static_cast<std::uint16_t>(((r / n) << 11) | ((g / n) << 5) | (b / n));
-    }
+  if (width < CAPS_MIN_TARGET_SIDE || height < CAPS_MIN_TARGET_SIDE || width > CAPS_MAX_TARGET_SIDE ||
+      height > CAPS_MAX_TARGET_SIDE) {
+    return {};
   }
+  CapsBuffer sourceBytes{};
+  CapsSession* session = SessionOn(source, &sourceBytes);
+  if (!session) return {};
+  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
+  CapsBuffer targetBytes{static_cast<std::uint32_t>(pixels.size() * 2), reinterpret_cast<std::uint8_t*>(pixels.data())};
+  const CapsRawImage target{&targetBytes, width, height, width * 2, CAPS_COLOUR_RGB565};
+  const CapsResult rendered = CapsSessionRenderToRawImage(session, &target, 1, nullptr);
+  CapsSessionDestroy(session);
+  if (rendered != CERR_OK) return {};
   return pixels;
 }
 
 bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Image* out) {
   const std::vector<std::uint16_t> pixels = ResamplePixels(source, width, height);
-  return !pixels.empty() && LoadRgb565Pixels(pixels.data(), width, height, out);
+  return !pixels.empty() && out->LoadPixels(width, height, pixels.data());
 }
 
 }  // namespace shell

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImageResize.h"
 #include "ShellAlbumTools.h"
+#include "shell/tools/ImageFiles.h"
+#include "shell/tools/ImageResize.h"
 #include "shell/tools/Interruption.h"
 #include "shell/tools/ShellTable.h"
 #include "shell/binding/HostModule.h"
@@ -98,7 +99,9 @@ int WriteImage(lua_State* L) {
                 : nullptr;
   }
   bool written = false;
-  if (image && path) written = EndsWith(path, length, ".png") ? image->WritePngFile(path) : image->WriteBmpFile(path);
+  if (image && path) {
+    written = EndsWith(path, length, ".png") ? shell::WritePngFile(*image, path) : shell::WriteBmpFile(*image, path);
+  }
   lua_pushboolean(L, written);
   return 1;
 }

@@ -110,6 +110,30 @@ TEST_F(ScriptValuesTest, IllFormedUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(g_LastText, std::u16string(u"x\uFFFDy\uFFFD"));
 }
 
+TEST_F(ScriptValuesTest, TextOfAnyLengthReachesLuaAsUtf8) {
+  // Short texts and long ones (past what converts on the stack) alike; two, three
+  // and four UTF-8 bytes a character, and an unpaired surrogate as U+FFFD.
+  const std::u16string piece = u"\u00e9\u20ac\U0001F600";
+  const std::string pieceUtf8 = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  for (int repeats : {0, 1, 21, 22, 400}) {
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; i < repeats; ++i) {
+      text += piece;
+      expected += pieceUtf8;
+    }
+    text += char16_t(0xDC00);
+    expected += "\xEF\xBF\xBD";
+    const int top = lua_gettop(state_.L);
+    script::PushString(state_.L, text.c_str());
+    ASSERT_EQ(lua_gettop(state_.L), top + 1) << repeats;
+    std::size_t size = 0;
+    const char* bytes = lua_tolstring(state_.L, -1, &size);
+    EXPECT_EQ(std::string(bytes, size), expected) << repeats;
+    lua_pop(state_.L, 1);
+  }
+}
+
 TEST_F(ScriptValuesTest, NumbersReadAsTheirSpellingAndOtherValuesAsEmptyText) {
   EXPECT_EQ(state_.Run("local s, n = echo_text(12)\nassert(s == '12' and n == 2)"), "");
   EXPECT_EQ(state_.Run("local s, n = echo_text({})\nassert(s == '' and n == 0)"), "");

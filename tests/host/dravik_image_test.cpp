@@ -1,23 +1,21 @@
 // dravik::Image: loading in-memory BMPs (the service's 16-bit RGB565 form, 24 and
-// 32 bits), refusing damaged ones, and writing the picture out as BMP and PNG files.
+// 32 bits) and RGB565 pixels, refusing damaged blocks and sizes past the limits.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <vector>
 
 #include "host/dravik/Image.h"
 #include "support/debug_capture.h"
-#include "support/temp_root.h"
 #include "support/test_images.h"
 
 namespace {
 
 using test_images::Bytes;
+using test_images::Rgb565Of;
+using test_images::Rgb565Pattern;
 
 void PutLe(Bytes& bytes, std::size_t at, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -54,14 +52,6 @@ Bytes ServiceBmp(std::uint32_t width, std::uint32_t height, const std::vector<st
   return bmp;
 }
 
-std::vector<std::uint16_t> Pattern(std::uint32_t width, std::uint32_t height) {
-  std::vector<std::uint16_t> pixels(width * height);
-  for (std::uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
-  return pixels;
-}
-
-std::uint16_t Rgb565(test_images::Rgb c) { return static_cast<std::uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3); }
-
 bool Load(dravik::Image& image, const Bytes& bytes) {
   return image.LoadMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
@@ -86,7 +76,7 @@ TEST(DravikImageTest, AFreshImageIsEmpty) {
 TEST(DravikImageTest, TheServicePictureFormReadsBackPixelForPixel) {
   // Odd widths have padded rows; the padding must not leak into the pixels.
   for (auto [width, height] : {std::pair{3u, 2u}, std::pair{4u, 4u}, std::pair{1u, 5u}, std::pair{17u, 9u}}) {
-    const auto pixels = Pattern(width, height);
+    const auto pixels = Rgb565Pattern(width, height);
     Bytes bmp = ServiceBmp(width, height, pixels);
     dravik::Image image;
     ASSERT_TRUE(Load(image, bmp)) << width << " x " << height;
@@ -97,7 +87,7 @@ TEST(DravikImageTest, TheServicePictureFormReadsBackPixelForPixel) {
 }
 
 TEST(DravikImageTest, KeepsItsOwnCopyOfTheBlock) {
-  const auto pixels = Pattern(4, 3);
+  const auto pixels = Rgb565Pattern(4, 3);
   Bytes bmp = ServiceBmp(4, 3, pixels);
   dravik::Image image;
   ASSERT_TRUE(Load(image, bmp));
@@ -109,8 +99,7 @@ TEST(DravikImageTest, KeepsItsOwnCopyOfTheBlock) {
 
 TEST(DravikImageTest, ReadsTwentyFourAndThirtyTwoBitPictures) {
   const test_images::Image source = test_images::Quadrants(6, 4);
-  std::vector<std::uint16_t> expected;
-  for (const auto& c : source.pixels) expected.push_back(Rgb565(c));
+  const std::vector<std::uint16_t> expected = Rgb565Of(source);
   struct Case {
     const char* name;
     test_images::BmpOptions options;
@@ -139,14 +128,14 @@ TEST(DravikImageTest, ReadsTwentyFourAndThirtyTwoBitPictures) {
 
 TEST(DravikImageTest, APictureWithoutRowsLoadsEmpty) {
   dravik::Image image;
-  ASSERT_TRUE(Load(image, ServiceBmp(4, 4, Pattern(4, 4))));
+  ASSERT_TRUE(Load(image, ServiceBmp(4, 4, Rgb565Pattern(4, 4))));
   EXPECT_TRUE(Load(image, ServiceBmp(256, 0, {})));
   EXPECT_EQ(image.GetWidth(), 0);
   EXPECT_EQ(image.GetHeight(), 0);
 }
 
 TEST(DravikImageTest, DamagedBlocksAreRefusedAndLeaveTheImageEmpty) {
-  const Bytes good = ServiceBmp(8, 8, Pattern(8, 8));
+  const Bytes good = ServiceBmp(8, 8, Rgb565Pattern(8, 8));
   struct Case {
     const char* name;
     std::function<void(Bytes&)> damage;
@@ -186,82 +175,76 @@ TEST(DravikImageTest, DamagedBlocksAreRefusedAndLeaveTheImageEmpty) {
   }
 }
 
+TEST(DravikImageTest, LoadsRgb565PixelsAsTheyAre) {
+  for (auto [width, height] : {std::pair{3, 2}, std::pair{1, 5}, std::pair{17, 9}}) {
+    std::vector<std::uint16_t> pixels = Rgb565Pattern(width, height);
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(width, height, pixels.data())) << width << " x " << height;
+    EXPECT_EQ(image.GetWidth(), width);
+    EXPECT_EQ(image.GetHeight(), height);
+    const std::vector<std::uint16_t> expected = pixels;
+    std::fill(pixels.begin(), pixels.end(), 0);  // the image keeps its own copy
+    ExpectPixels(image, width, expected);
+  }
+}
+
+TEST(DravikImageTest, PixelsWithASideOfNoneLoadEmpty) {
+  const std::vector<std::uint16_t> pixels = Rgb565Pattern(4, 4);
+  for (auto [width, height] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}}) {
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(4, 4, pixels.data()));
+    EXPECT_TRUE(image.LoadPixels(width, height, pixels.data())) << width << " x " << height;
+    EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
+    EXPECT_EQ(image.Pixels(), nullptr);
+  }
+}
+
+TEST(DravikImageTest, PixelsOfARefusedSizeLeaveTheImageEmpty) {
+  const std::vector<std::uint16_t> pixels = Rgb565Pattern(4, 4);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    const std::uint16_t* pixels;
+  };
+  const Case cases[] = {
+      {"negative width", -1, 4, pixels.data()},
+      {"negative height", 4, -4, pixels.data()},
+      {"wider than the BMP limit", 16385, 1, pixels.data()},
+      {"taller than the BMP limit", 1, 16385, pixels.data()},
+      {"no pixels", 4, 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    dravik::Image image;
+    ASSERT_TRUE(image.LoadPixels(4, 4, pixels.data()));
+    DebugOutputCapture capture;
+    EXPECT_FALSE(image.LoadPixels(c.width, c.height, c.pixels)) << c.name;
+    EXPECT_EQ(image.GetWidth(), 0) << c.name;
+    EXPECT_EQ(image.GetHeight(), 0) << c.name;
+    EXPECT_EQ(image.Pixels(), nullptr) << c.name;
+    EXPECT_EQ(capture.LinesContaining(u"dravik::Image::LoadPixels").size(), 1u) << c.name;
+  }
+}
+
+TEST(DravikImageTest, PixelsAtTheBmpLimitLoad) {
+  // The largest side that LoadMemory takes, on a picture one pixel thin.
+  const std::vector<std::uint16_t> pixels = Rgb565Pattern(16384, 1);
+  dravik::Image image;
+  ASSERT_TRUE(image.LoadPixels(16384, 1, pixels.data()));
+  EXPECT_EQ(image.GetWidth(), 16384);
+  EXPECT_EQ(image.GetPixel(16383, 0), pixels.back());
+  ASSERT_TRUE(image.LoadPixels(1, 16384, pixels.data()));
+  EXPECT_EQ(image.GetHeight(), 16384);
+}
+
 TEST(DravikImageTest, ClearEmptiesTheImage) {
   dravik::Image image;
-  ASSERT_TRUE(Load(image, ServiceBmp(2, 2, Pattern(2, 2))));
+  ASSERT_TRUE(Load(image, ServiceBmp(2, 2, Rgb565Pattern(2, 2))));
   image.Clear();
   EXPECT_EQ(image.GetWidth(), 0);
   EXPECT_EQ(image.GetHeight(), 0);
   EXPECT_EQ(image.GetPixel(0, 0), 0);
-}
-
-class DravikImageFileTest : public TempRootTest {
- protected:
-  std::string PathOf(const char* name) const { return RootPath() + "/" + name; }
-};
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Colours that survive RGB565 and back unchanged at 8 bits per channel.
-const test_images::Image& Colours() {
-  static const test_images::Image image = test_images::Quadrants(5, 3);
-  return image;
-}
-
-std::vector<std::uint16_t> Rgb565Of(const test_images::Image& source) {
-  std::vector<std::uint16_t> pixels;
-  for (const auto& c : source.pixels) pixels.push_back(Rgb565(c));
-  return pixels;
-}
-
-TEST_F(DravikImageFileTest, ABmpFileReadsBackAsTheSamePicture) {
-  dravik::Image image;
-  ASSERT_TRUE(Load(image, ServiceBmp(5, 3, Rgb565Of(Colours()))));
-  const std::string path = PathOf("out.bmp");
-  ASSERT_TRUE(image.WriteBmpFile(path.c_str()));
-  const Bytes file = ReadFile(path);
-  ASSERT_GE(file.size(), 54u);
-  EXPECT_EQ(file[28], 24);  // bits per pixel
-  EXPECT_EQ(file.size(), 54u + 16u * 3u);  // rows of 15 bytes padded to 16
-  dravik::Image back;
-  ASSERT_TRUE(Load(back, file));
-  ExpectPixels(back, 5, Rgb565Of(Colours()));
-}
-
-TEST_F(DravikImageFileTest, APngFileHoldsTheColours) {
-  dravik::Image image;
-  ASSERT_TRUE(Load(image, ServiceBmp(5, 3, Rgb565Of(Colours()))));
-  const std::string path = PathOf("out.png");
-  ASSERT_TRUE(image.WritePngFile(path.c_str()));
-
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str()));
-  png.format = PNG_FORMAT_RGB;
-  EXPECT_EQ(png.width, 5u);
-  EXPECT_EQ(png.height, 3u);
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
-  for (std::uint32_t i = 0; i < 15; ++i) {
-    const test_images::Rgb expected = Colours().pixels[i];
-    EXPECT_EQ((test_images::Rgb{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), expected) << "pixel " << i;
-  }
-}
-
-TEST_F(DravikImageFileTest, AnEmptyImageOrAnUnwritablePathWritesNothing) {
-  dravik::Image empty;
-  EXPECT_FALSE(empty.WriteBmpFile(PathOf("empty.bmp").c_str()));
-  EXPECT_FALSE(empty.WritePngFile(PathOf("empty.png").c_str()));
-  EXPECT_FALSE(std::ifstream(PathOf("empty.bmp")).good());
-  EXPECT_FALSE(std::ifstream(PathOf("empty.png")).good());
-
-  dravik::Image image;
-  ASSERT_TRUE(Load(image, ServiceBmp(2, 2, Pattern(2, 2))));
-  EXPECT_FALSE(image.WriteBmpFile(PathOf("no/such/folder/out.bmp").c_str()));
-  EXPECT_FALSE(image.WritePngFile(PathOf("no/such/folder/out.png").c_str()));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The engine's classes from scripts, through the host's binding module: a small
-// scene built and read back, a list laid out and scrolled, an image's size.
+// scene built and read back, a list laid out and scrolled, an image's size and its
+// files.
 #include <gtest/gtest.h>
 
 #include "binding/script_state.h"
 #include "shell/binding/HostModule.h"
+#include "support/temp_root.h"
 #include "support/test_images.h"
 
 namespace {
@@ -147,6 +149,36 @@ TEST_F(DravikScriptTest, AScriptReadsAnImagesSize) {
     assert(image:GetWidth() == 0)
   )"),
             "");
+}
+
+class DravikScriptFileTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    ASSERT_EQ(state_.Call(parvel::OpenHostModule), "");
+  }
+  ScriptState state_;
+};
+
+TEST_F(DravikScriptFileTest, AnImageWritesItselfAsBmpAndPngFiles) {
+  const test_images::Bytes bmp = test_images::EncodeBmp(test_images::Quadrants(6, 4));
+  lua_pushlstring(state_.L, reinterpret_cast<const char*>(bmp.data()), bmp.size());
+  lua_setglobal(state_.L, "bmp");
+  const std::string folder = RootPath() + "/";
+  lua_pushstring(state_.L, folder.c_str());
+  lua_setglobal(state_.L, "folder");
+  EXPECT_EQ(state_.Run(R"(
+    local image = Image()
+    assert(not image:WritePngFile(folder .. "empty.png"), "an empty image writes nothing")
+    assert(image:LoadMemory(bmp))
+    assert(image:WriteBmpFile(folder .. "out.bmp"))
+    assert(image:WritePngFile(folder .. "out.png"))
+    assert(not image:WritePngFile(folder .. "no/such/folder/out.png"))
+  )"),
+            "");
+  EXPECT_EQ(ReadWholeFile(folder + "out.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(ReadWholeFile(folder + "out.png").substr(1, 3), "PNG");
+  EXPECT_TRUE(ReadWholeFile(folder + "empty.png").empty());
 }
 
 }  // namespace

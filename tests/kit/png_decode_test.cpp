@@ -211,7 +211,7 @@ void InsertPrivateChunk(Bytes& png, std::uint32_t length) {
   Bytes chunk(12 + std::size_t{length}, 0);
   for (int i = 0; i < 4; ++i) chunk[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
   std::memcpy(&chunk[4], "prVt", 4);
-  const std::uint32_t crc = Crc32(&chunk[4], 4 + std::size_t{length});
+  const std::uint32_t crc = PngChunkCrc(&chunk[4], 4 + std::size_t{length});
   for (int i = 0; i < 4; ++i) chunk[8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
   png.insert(png.begin() + 33, chunk.begin(), chunk.end());
 }

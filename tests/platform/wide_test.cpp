@@ -196,6 +196,27 @@ TEST(Utf8, RoundTrips) {
   EXPECT_EQ(platform::Utf16ToUtf8(u"\u00e9\u20ac\U0001F600"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
+// Both forms of each conversion: the whole string, and into a buffer of the most
+// the text can give, past which nothing is written.
+std::u16string ToUtf16InBuffer(const std::string& bytes) {
+  constexpr char16_t kGuard = 0x5A5A;
+  std::vector<char16_t> buffer(bytes.size() + 4, kGuard);
+  const std::size_t written = platform::Utf8ToUtf16(bytes, buffer.data());
+  EXPECT_LE(written, bytes.size());
+  for (std::size_t i = bytes.size(); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kGuard) << "past the bound";
+  return std::u16string(buffer.data(), written);
+}
+
+std::string ToUtf8InBuffer(const std::u16string& text) {
+  constexpr char kGuard = 0x5A;
+  const std::size_t most = text.size() * platform::kMaxUtf8BytesPerUtf16Unit;
+  std::vector<char> buffer(most + 4, kGuard);
+  const std::size_t written = platform::Utf16ToUtf8(text, buffer.data());
+  EXPECT_LE(written, most);
+  for (std::size_t i = most; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kGuard) << "past the bound";
+  return std::string(buffer.data(), written);
+}
+
 TEST(Utf8, InvalidInputBecomesReplacementCharacters) {
   struct Case {
     std::string bytes;
@@ -210,16 +231,30 @@ TEST(Utf8, InvalidInputBecomesReplacementCharacters) {
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\x80\x80", u"\uFFFD\uFFFD"},              // stray continuation bytes
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},         // four bytes, two units
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::Utf8ToUtf16(c.bytes), c.text);
+    EXPECT_EQ(ToUtf16InBuffer(c.bytes), c.text);
   }
 }
 
 TEST(Utf8, UnpairedSurrogatesBecomeReplacementCharacters) {
-  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
-  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xDBFF))), "\xEF\xBF\xBD");
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+      {std::u16string(1, char16_t(0xDBFF)), "\xEF\xBF\xBD"},
+      {std::u16string(3, char16_t(0xDC00)), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // the most a unit gives
+      {u"\u20ac\U0001F600", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::Utf16ToUtf8(c.text), c.bytes);
+    EXPECT_EQ(ToUtf8InBuffer(c.text), c.bytes);
+  }
 }
 
 }  // namespace

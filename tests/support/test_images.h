@@ -1,12 +1,14 @@
 // Small patterned images for the tests and benchmarks, written with the codec
 // libraries (JPEG, PNG, GIF, TIFF, and Exif blocks with libexif) or byte by byte
-// (BMP, WBMP). Header-only: a program that includes it links the codec libraries.
+// (BMP, WBMP). Header-only: a program that includes it links the codec libraries
+// (and zlib).
 #pragma once
 
 #include <gif_lib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -81,6 +83,27 @@ inline Image Quadrants(std::uint32_t width, std::uint32_t height) {
 // Vertical bands of the given colours, equally wide.
 inline Image Bands(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& colours) {
   return Filled(width, height, [&](std::uint32_t x, std::uint32_t) { return colours[x * colours.size() / width]; });
+}
+
+// --- RGB565, as the UI engine's images hold their pixels -----------------
+
+// The colour cut to RGB565: the high bits of each channel.
+inline std::uint16_t Rgb565(Rgb c) {
+  return static_cast<std::uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
+}
+
+inline std::vector<std::uint16_t> Rgb565Of(const Image& image) {
+  std::vector<std::uint16_t> pixels;
+  for (const Rgb& c : image.pixels) pixels.push_back(Rgb565(c));
+  return pixels;
+}
+
+// Scattered RGB565 words, rows top first: each pixel unlike its neighbours, so that
+// a pixel out of place shows.
+inline std::vector<std::uint16_t> Rgb565Pattern(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint16_t> pixels(std::size_t{width} * height);
+  for (std::uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 2654435761u >> 16);
+  return pixels;
 }
 
 // --- JPEG -----------------------------------------------------------------
@@ -266,13 +289,9 @@ inline Bytes EncodePng(const Image& image, const PngOptions& options = {}) {
   return bytes;
 }
 
-inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t length) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < length; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
+// The CRC-32 of a PNG chunk's type and data, zlib's.
+inline std::uint32_t PngChunkCrc(const std::uint8_t* typeAndData, std::size_t length) {
+  return static_cast<std::uint32_t>(crc32(0, typeAndData, static_cast<uInt>(length)));
 }
 
 // Rewrites the IHDR size of a PNG, with a correct chunk CRC.
@@ -282,7 +301,7 @@ inline void SetPngSize(Bytes& png, std::uint32_t width, std::uint32_t height) {
   };
   put(16, width);
   put(20, height);
-  put(29, Crc32(&png[12], 17));
+  put(29, PngChunkCrc(&png[12], 17));
 }
 
 // --- GIF ------------------------------------------------------------------

@@ -27,18 +27,46 @@ bool Image::LoadMemory(const BYTE* bytes, DWORD size) {
     NKDbgPrintfW(u"dravik::Image::LoadMemory: %s, image left empty\r\n", platform::Utf8ToUtf16(problem).c_str());
     return false;
   }
-  if (layout.width == 0 || layout.height == 0) return true;  // a well-formed picture without pixels
-  const std::size_t count = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height);
-  WORD* pixels = new (std::nothrow) WORD[count];
-  if (!pixels) {
-    NKDbgPrintfW(u"dravik::Image::LoadMemory: no memory for %d x %d pixels\r\n", layout.width, layout.height);
+  WORD* pixels = Allocate(u"LoadMemory", layout.width, layout.height);
+  if (!pixels) return layout.width == 0 || layout.height == 0;  // a well-formed picture without pixels
+  bmp::ReadPixels(bytes, layout, pixels);
+  return true;
+}
+
+bool Image::LoadPixels(int width, int height, const WORD* pixels) {
+  Clear();
+  const char* problem = nullptr;
+  if (width < 0 || height < 0) {
+    problem = "bad size";
+  } else if (width > bmp::kMaxSide || height > bmp::kMaxSide) {
+    problem = "picture too large";
+  } else if (!pixels && width > 0 && height > 0) {
+    problem = "no pixels";
+  }
+  if (problem) {
+    NKDbgPrintfW(u"dravik::Image::LoadPixels: %s, image left empty\r\n", platform::Utf8ToUtf16(problem).c_str());
     return false;
   }
-  bmp::ReadPixels(bytes, layout, pixels);
-  m_Pixels = pixels;
-  m_Width = layout.width;
-  m_Height = layout.height;
+  WORD* copy = Allocate(u"LoadPixels", width, height);
+  if (!copy) return width == 0 || height == 0;
+  std::memcpy(copy, pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(WORD));
   return true;
+}
+
+// The pixel block of an empty image made width x height (sides checked by the
+// caller); null, the image left empty, for a side of 0 or when there is no memory.
+WORD* Image::Allocate(const char16_t* operation, int width, int height) {
+  if (width == 0 || height == 0) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  WORD* pixels = new (std::nothrow) WORD[count];
+  if (!pixels) {
+    NKDbgPrintfW(u"dravik::Image::%s: no memory for %d x %d pixels\r\n", operation, width, height);
+    return nullptr;
+  }
+  m_Pixels = pixels;
+  m_Width = width;
+  m_Height = height;
+  return pixels;
 }
 
 int Image::GetWidth() const { return m_Width; }

@@ -56,17 +56,25 @@ int FormatWideV(WCHAR* buffer, std::size_t capacity, LPCWSTR format, va_list arg
 
 namespace platform {
 
+// Conversions between UTF-16 and UTF-8 into the caller's memory. An unpaired
+// surrogate, and each maximal ill-formed subsequence of the UTF-8 input, becomes
+// U+FFFD. `out` has room for the most the text can give: kMaxUtf8BytesPerUtf16Unit
+// bytes a UTF-16 unit, one UTF-16 unit a UTF-8 byte. Each returns how many it wrote.
+inline constexpr std::size_t kMaxUtf8BytesPerUtf16Unit = 3;
+std::size_t Utf16ToUtf8(std::u16string_view text, char* out);
+std::size_t Utf8ToUtf16(std::string_view text, char16_t* out);
+
 // The functions below hand over standard strings allocated by this library. They
 // are for the hosts and the tests: the service must not call them, since its own
 // operator delete (libvistorel.so carries a C++ runtime of its own) cannot release
-// those blocks. The service formats into buffers with FormatWide.
+// those blocks. The service formats into buffers with FormatWide and converts text
+// with the forms above.
 
 // The same formatter, giving the whole text however long it is.
 std::u16string FormatWideString(LPCWSTR format, ...);
 std::u16string FormatWideStringV(LPCWSTR format, va_list args);
 
-// Conversions between UTF-16 and UTF-8. An unpaired surrogate, and each maximal
-// ill-formed subsequence of the UTF-8 input, becomes U+FFFD.
+// The conversions above, giving the whole text.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 

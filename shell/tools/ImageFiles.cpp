@@ -1,16 +1,17 @@
-// dravik::Image written out as files a person can open: a 24-bit BMP or an RGB PNG.
 // A file is written whole or not at all: a failed write removes what it began.
+#include "shell/tools/ImageFiles.h"
+
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "host/dravik/Image.h"
 #include "platform/debug_output.h"
 #include "platform/wide.h"
 
-namespace dravik {
+namespace shell {
 namespace {
 
 void ToRgb888(WORD pixel, std::uint8_t* out) {
@@ -25,7 +26,7 @@ void PutDword(std::uint8_t* p, std::uint32_t v) {
 }
 
 void Failed(const char* what, const char* path) {
-  NKDbgPrintfW(u"dravik::Image::%s: cannot write %s\r\n", platform::Utf8ToUtf16(what).c_str(),
+  NKDbgPrintfW(u"shell::%s: cannot write %s\r\n", platform::Utf8ToUtf16(what).c_str(),
                platform::Utf8ToUtf16(path).c_str());
 }
 
@@ -38,7 +39,7 @@ bool Finish(std::FILE* file, bool written, const char* what, const char* path) {
   return false;
 }
 
-bool WritePng(std::FILE* file, const Image& image) {
+bool WritePng(std::FILE* file, const dravik::Image& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -68,16 +69,17 @@ bool WritePng(std::FILE* file, const Image& image) {
 
 }  // namespace
 
-bool Image::WriteBmpFile(const char* path) const {
-  if (!m_Pixels || !path) return false;
-  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(m_Width) * 3 + 3) / 4 * 4;
-  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(m_Height);
+bool WriteBmpFile(const dravik::Image& image, const char* path) {
+  if (!image.Pixels() || !path) return false;
+  const int width = image.GetWidth(), height = image.GetHeight();
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
+  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(height);
   std::uint8_t header[54] = {'B', 'M'};
   PutDword(header + 2, 54 + imageBytes);
   PutDword(header + 10, 54);
   PutDword(header + 14, 40);
-  PutDword(header + 18, static_cast<std::uint32_t>(m_Width));
-  PutDword(header + 22, static_cast<std::uint32_t>(m_Height));
+  PutDword(header + 18, static_cast<std::uint32_t>(width));
+  PutDword(header + 22, static_cast<std::uint32_t>(height));
   header[26] = 1;
   header[28] = 24;
   PutDword(header + 34, imageBytes);
@@ -88,10 +90,10 @@ bool Image::WriteBmpFile(const char* path) const {
   }
   bool written = std::fwrite(header, sizeof header, 1, file) == 1;
   std::vector<std::uint8_t> row(rowBytes, 0);
-  for (int y = m_Height - 1; written && y >= 0; --y) {
-    for (int x = 0; x < m_Width; ++x) {
+  for (int y = height - 1; written && y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
       std::uint8_t rgb[3];
-      ToRgb888(GetPixel(x, y), rgb);
+      ToRgb888(image.GetPixel(x, y), rgb);
       std::uint8_t* out = &row[static_cast<std::size_t>(x) * 3];
       out[0] = rgb[2];
       out[1] = rgb[1];
@@ -102,15 +104,15 @@ bool Image::WriteBmpFile(const char* path) const {
   return Finish(file, written, "WriteBmpFile", path);
 }
 
-bool Image::WritePngFile(const char* path) const {
-  if (!m_Pixels || !path) return false;
+bool WritePngFile(const dravik::Image& image, const char* path) {
+  if (!image.Pixels() || !path) return false;
   std::FILE* file = std::fopen(path, "wb");
   if (!file) {
     Failed("WritePngFile", path);
     return false;
   }
-  const bool written = WritePng(file, *this);
+  const bool written = WritePng(file, image);
   return Finish(file, written, "WritePngFile", path);
 }
 
-}  // namespace dravik
+}  // namespace shell

@@ -1,4 +1,6 @@
-// Resampling of the engine's RGB565 images for the pictures the shell writes out.
+// Resampling of the engine's RGB565 images for the pictures the shell writes out,
+// through the imaging kit's renderer: the same area resampler that makes the
+// service's textures.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,9 @@ class Image;
 namespace shell {
 
 // The pixels of `source` resampled to width x height, rows top first: each output
-// pixel averages the source pixels its area covers, or, when it covers less than one,
-// takes the nearest. Empty for an empty source or a size outside 1..16384.
+// pixel is the mean of the source area it covers, partly covered source pixels
+// counting with their share; at the source's own size the pixels are copied. Empty
+// for an empty source, or a side of either outside the kit's 1..16383.
 std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width, int height);
 
 // `out` becomes `source` resampled as above; false, `out` untouched, when there are no
