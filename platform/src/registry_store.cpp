@@ -31,20 +31,20 @@ LONG RootKeyId(sqlite3* db, RegistryRoot root, std::int64_t* id) {
 // and the child's id, or the lookup's error.
 class ChildLookup {
  public:
-  explicit ChildLookup(sqlite3* db) : statement_(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") {}
+  explicit ChildLookup(sqlite3* db) : m_statement(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") {}
 
   LONG Find(std::int64_t parent, std::u16string_view name, std::int64_t* id, bool* found) {
-    statement_.Reset();
-    statement_.BindInt64(1, parent);
-    statement_.BindUnits(2, FoldRegistryName(name));
-    int result = statement_.Step();
+    m_statement.Reset();
+    m_statement.BindInt64(1, parent);
+    m_statement.BindUnits(2, FoldRegistryName(name));
+    int result = m_statement.Step();
     *found = result == SQLITE_ROW;
-    if (*found) *id = statement_.ColumnInt64(0);
+    if (*found) *id = m_statement.ColumnInt64(0);
     return *found || result == SQLITE_DONE ? LONG{ERROR_SUCCESS} : Win32ErrorFromSqlite(result);
   }
 
  private:
-  SqliteStatement statement_;
+  SqliteStatement m_statement;
 };
 
 // From the key of id *id at level `from` of `key` down to level `to`, a level at a

@@ -46,9 +46,9 @@ int SqliteStatement::Step() {
 }
 
 void SqliteStatement::Reset() {
-  if (!statement_) return;
-  sqlite3_reset(statement_);
-  sqlite3_clear_bindings(statement_);
+  if (!m_statement) return;
+  sqlite3_reset(m_statement);
+  sqlite3_clear_bindings(m_statement);
 }
 
 std::int64_t SqliteStatement::ColumnInt64(int column) const {
@@ -76,13 +76,13 @@ std::u16string UnitsAt(const void* bytes, int size) {
 }  // namespace
 
 std::u16string SqliteStatement::ColumnUnits(int column) const {
-  const void* bytes = sqlite3_column_blob(statement_, column);
-  return UnitsAt(bytes, sqlite3_column_bytes(statement_, column));
+  const void* bytes = sqlite3_column_blob(m_statement, column);
+  return UnitsAt(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
 std::u16string SqliteStatement::ColumnText16(int column) const {
-  const void* bytes = sqlite3_column_text16(statement_, column);
-  return UnitsAt(bytes, sqlite3_column_bytes16(statement_, column));
+  const void* bytes = sqlite3_column_text16(m_statement, column);
+  return UnitsAt(bytes, sqlite3_column_bytes16(m_statement, column));
 }
 
 bool SqliteStatement::ColumnIsNull(int column) const {
