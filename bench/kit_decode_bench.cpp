@@ -9,8 +9,10 @@
 //
 // CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh (with its
 // real/ photographs, and p-48mp-progressive.jpg when present); without one the
-// benchmark writes synthetic pictures of the same sizes. Kit and floor run alternately
-// in one loop, each figure the median of the repeats in processor time of this thread.
+// benchmark writes synthetic pictures of the same sizes (a 48-megapixel progressive
+// JPEG among them). Kit and floor run alternately
+// in one loop on a thread of their own, each figure the median of the repeats in
+// processor time of that thread.
 // Printed per picture: kit and floor milliseconds and their ratio, the kit's cost per
 // output pixel, its longest step and the peak of UsedSize above its starting value.
 // The cache hit is a 256 x 256 entry JPEG (quality 90, 4:2:0) rendered to its own
@@ -30,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -157,6 +160,9 @@ std::vector<Picture> LoadPictures(const std::string& corpus) {
     pictures.push_back({"synthetic-12mp-progressive.jpg", 1, CameraLikeJpeg(photo, true)});
     pictures.push_back({"synthetic-8mp.png", 2, test_images::EncodePng(PhotoPixels(3264, 2448))});
     pictures.push_back({"synthetic-2mp.gif", 3, DitheredGif(PhotoPixels(1632, 1224))});
+    // A phone's 48-megapixel progressive photo: its coefficients take some 140 MiB
+    // of 2 MiB chunks, which the last steps give back.
+    pictures.push_back({"synthetic-48mp-progressive.jpg", 1, CameraLikeJpeg(PhotoPixels(8000, 6000), true)});
   }
   // Small photographs: 1 megapixel and 2560 wide, made from the first picture's content.
   const test_images::Image small = PhotoPixels(1152, 864), wide = PhotoPixels(2560, 1600);
@@ -312,12 +318,7 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const char* fromEnvironment = std::getenv("VISTOREL_CORPUS");
-  std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+void MeasurePictures(const std::string& corpus, int repeats) {
   CapsSetMemoryHooks(SampleUsedSize, CapsMemFree);
   std::vector<Picture> pictures = LoadPictures(corpus);
   CodecBuffer texture = {};
@@ -364,5 +365,18 @@ int main(int argc, char** argv) {
   if (coldBaseline > 0 && cacheHit > 0) {
     std::printf("cache hit / cold 12 MP baseline decode: 1/%.1f\n", coldBaseline / cacheHit);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* fromEnvironment = std::getenv("VISTOREL_CORPUS");
+  std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
+  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  // On a thread of its own, as the service decodes on its decode thread: the C heap
+  // gives such a thread an arena of its own, which hands memory back to the system
+  // otherwise than the main heap does.
+  std::thread decoder(MeasurePictures, corpus, repeats);
+  decoder.join();
   return 0;
 }
