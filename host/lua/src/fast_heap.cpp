@@ -8,6 +8,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// The address sanitizer's builds carry its leak checker.
+#if defined(__SANITIZE_ADDRESS__)
+#define FAST_HEAP_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define FAST_HEAP_LEAK_CHECKER 1
+#endif
+#endif
+#if FAST_HEAP_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -52,16 +64,25 @@ std::size_t MappingLength(std::size_t size) {
   return (sizeof(BlockHeader) + size + PageSize() - 1) & ~(PageSize() - 1);
 }
 
-// The pages past a mapped block's end are not the block's: the address sanitizer
-// reports a use of them as it does past a block of the C heap.
-void GuardTail(BlockHeader* header, std::size_t size) {
+// What the sanitizers are told of a mapped block while it lives: the address
+// sanitizer reports a use of the bytes past its end as it does past a block of the C
+// heap, and the leak checker looks for pointers in it as it does in the C heap's
+// blocks (a mapping of our own is no block of its heap, and the blocks that only a
+// mapped block points at would otherwise pass for leaked).
+void AnnounceMapping(BlockHeader* header, std::size_t size) {
   char* end = reinterpret_cast<char*>(header + 1) + size;
   ASAN_POISON_MEMORY_REGION(end, reinterpret_cast<char*>(header) + MappingLength(size) - end);
+#if FAST_HEAP_LEAK_CHECKER
+  __lsan_register_root_region(header, MappingLength(size));
+#endif
 }
 
-void UnguardTail(BlockHeader* header, std::size_t size) {
+void WithdrawMapping(BlockHeader* header, std::size_t size) {
   char* end = reinterpret_cast<char*>(header + 1) + size;
   ASAN_UNPOISON_MEMORY_REGION(end, reinterpret_cast<char*>(header) + MappingLength(size) - end);
+#if FAST_HEAP_LEAK_CHECKER
+  __lsan_unregister_root_region(header, MappingLength(size));
+#endif
 }
 
 // A freed mapped block has no pages left to read its header from. A header at the
@@ -88,7 +109,7 @@ BlockHeader* Take(std::size_t size) {
   void* mapping = mmap(nullptr, MappingLength(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   auto* header = static_cast<BlockHeader*>(mapping);
-  GuardTail(header, size);
+  AnnounceMapping(header, size);
   return header;
 }
 
@@ -99,7 +120,7 @@ void Give(BlockHeader* header) {
     std::free(header);
     return;
   }
-  UnguardTail(header, size);
+  WithdrawMapping(header, size);
   munmap(header, MappingLength(size));
 }
 
@@ -107,14 +128,14 @@ void Give(BlockHeader* header) {
 BlockHeader* Resize(BlockHeader* header, std::size_t size) {
   const std::size_t oldSize = header->size;
   if (!IsMapped(size)) return static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
-  UnguardTail(header, oldSize);
+  WithdrawMapping(header, oldSize);
   void* moved = mremap(header, MappingLength(oldSize), MappingLength(size), MREMAP_MAYMOVE);
   if (moved == MAP_FAILED) {
-    GuardTail(header, oldSize);
+    AnnounceMapping(header, oldSize);
     return nullptr;
   }
   auto* resized = static_cast<BlockHeader*>(moved);
-  GuardTail(resized, size);
+  AnnounceMapping(resized, size);
   return resized;
 }
 
