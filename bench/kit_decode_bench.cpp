@@ -14,7 +14,8 @@
 // in one loop on a thread of their own, each figure the median of the repeats in
 // processor time of that thread.
 // Printed per picture: kit and floor milliseconds and their ratio, the kit's cost per
-// output pixel, its longest step and the peak of UsedSize above its starting value.
+// output pixel, its longest step in wall time and in processor time, and the peak of
+// UsedSize above its starting value.
 // The cache hit is a 256 x 256 entry JPEG (quality 90, 4:2:0) rendered to its own
 // size, against libjpeg-turbo decoding it at 1/1; its cost is also given as a share of
 // the cold 12-megapixel decode.
@@ -266,7 +267,8 @@ void TiffFloor(const std::string& path, std::vector<std::uint8_t>& row) {
 
 struct KitRun {
   bool ok;
-  double longestStepMs;
+  double longestStepMs;     // wall time
+  double longestStepCpuMs;  // processor time of this thread, which other work on the machine does not stretch
 };
 
 double WallMs(std::chrono::steady_clock::time_point since) {
@@ -275,7 +277,7 @@ double WallMs(std::chrono::steady_clock::time_point since) {
 
 // One texture as the decode task makes it.
 KitRun DecodeTexture(const Picture& picture, CodecBuffer& texture) {
-  KitRun run{false, 0};
+  KitRun run{false, 0, 0};
   CodecBuffer file = {};
   file.data = const_cast<BYTE*>(picture.bytes.data());
   file.size = static_cast<DWORD>(picture.bytes.size());
@@ -301,14 +303,17 @@ KitRun DecodeTexture(const Picture& picture, CodecBuffer& texture) {
   CapsTask* task = nullptr;
   if (!session.Render(&target, &task)) return run;
   CapsResult result;
-  do {
-    auto begin = std::chrono::steady_clock::now();
-    result = CapsTaskStep(task);
+  auto timed = [&run](auto&& step) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ThreadSeconds();
+    step();
+    run.longestStepCpuMs = std::max(run.longestStepCpuMs, (ThreadSeconds() - cpuBegin) * 1e3);
     run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  };
+  do {
+    timed([&] { result = CapsTaskStep(task); });
   } while (result == CERR_OK);
-  auto begin = std::chrono::steady_clock::now();
-  ReleaseCapsTask(&task);
-  run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  timed([&] { ReleaseCapsTask(&task); });
   run.ok = result == CRES_TASK_COMPLETE;
   return run;
 }
@@ -324,12 +329,12 @@ void MeasurePictures(const std::string& corpus, int repeats) {
   CodecBuffer texture = {};
   texture.AllocateImage(kTextureSide, kTextureSide);
   std::vector<std::uint8_t> row;
-  std::printf("%-32s %9s %9s %8s %11s %11s %10s %9s\n", "picture", "kit ms", "floor ms", "x_floor", "kit ns/px",
-              "floor ns/px", "step ms", "peak MiB");
+  std::printf("%-32s %9s %9s %8s %11s %11s %10s %9s %9s\n", "picture", "kit ms", "floor ms", "x_floor", "kit ns/px",
+              "floor ns/px", "step ms", "step cpu", "peak MiB");
   double coldBaseline = 0, cacheHit = 0;
   for (const Picture& picture : pictures) {
     std::vector<double> kit, floor;
-    double longestStep = 0;
+    double longestStep = 0, longestStepCpu = 0;
     std::uint32_t peak = 0;
     bool ok = true;
     const std::string path = corpus + "/" + picture.name;
@@ -349,6 +354,7 @@ void MeasurePictures(const std::string& corpus, int repeats) {
       kit.push_back(ThreadSeconds() - begin);
       ok = run.ok;
       longestStep = std::max(longestStep, run.longestStepMs);
+      longestStepCpu = std::max(longestStepCpu, run.longestStepCpuMs);
       peak = std::max(peak, g_peakUsed - start);
     }
     if (!ok) {
@@ -357,8 +363,9 @@ void MeasurePictures(const std::string& corpus, int repeats) {
     }
     const double kitMs = Median(kit) * 1e3, floorMs = Median(floor) * 1e3;
     const double pixels = double{kTextureSide} * kTextureSide;
-    std::printf("%-32s %9.3f %9.3f %8.2f %11.1f %11.1f %10.2f %9.1f\n", picture.name.c_str(), kitMs, floorMs,
-                kitMs / floorMs, kitMs * 1e6 / pixels, floorMs * 1e6 / pixels, longestStep, peak / 1048576.0);
+    std::printf("%-32s %9.3f %9.3f %8.2f %11.1f %11.1f %10.2f %9.2f %9.1f\n", picture.name.c_str(), kitMs, floorMs,
+                kitMs / floorMs, kitMs * 1e6 / pixels, floorMs * 1e6 / pixels, longestStep, longestStepCpu,
+                peak / 1048576.0);
     if (picture.name.rfind("a-12mp", 0) == 0 || picture.name.rfind("synthetic-12mp-baseline", 0) == 0) coldBaseline = kitMs;
     if (picture.cacheHit) cacheHit = kitMs;
   }
