@@ -9,10 +9,13 @@
 //
 // CORPUS_DIR (or $VISTOREL_CORPUS) is a folder made by tools/make-corpus.sh (with its
 // real/ photographs, and p-48mp-progressive.jpg when present); without one the
-// benchmark writes synthetic pictures of the same sizes. Kit and floor run alternately
-// in one loop, each figure the median of the repeats in processor time of this thread.
+// benchmark writes synthetic pictures of the same sizes (a 48-megapixel progressive
+// JPEG among them). Kit and floor run alternately
+// in one loop on a thread of their own, each figure the median of the repeats in
+// processor time of that thread.
 // Printed per picture: kit and floor milliseconds and their ratio, the kit's cost per
-// output pixel, its longest step and the peak of UsedSize above its starting value.
+// output pixel, its longest step in wall time and in processor time, and the peak of
+// UsedSize above its starting value.
 // The cache hit is a 256 x 256 entry JPEG (quality 90, 4:2:0) rendered to its own
 // size, against libjpeg-turbo decoding it at 1/1; its cost is also given as a share of
 // the cold 12-megapixel decode.
@@ -30,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -157,6 +161,9 @@ std::vector<Picture> LoadPictures(const std::string& corpus) {
     pictures.push_back({"synthetic-12mp-progressive.jpg", 1, CameraLikeJpeg(photo, true)});
     pictures.push_back({"synthetic-8mp.png", 2, test_images::EncodePng(PhotoPixels(3264, 2448))});
     pictures.push_back({"synthetic-2mp.gif", 3, DitheredGif(PhotoPixels(1632, 1224))});
+    // A phone's 48-megapixel progressive photo: its coefficients take some 140 MiB
+    // of 2 MiB chunks, which the last steps give back.
+    pictures.push_back({"synthetic-48mp-progressive.jpg", 1, CameraLikeJpeg(PhotoPixels(8000, 6000), true)});
   }
   // Small photographs: 1 megapixel and 2560 wide, made from the first picture's content.
   const test_images::Image small = PhotoPixels(1152, 864), wide = PhotoPixels(2560, 1600);
@@ -260,7 +267,8 @@ void TiffFloor(const std::string& path, std::vector<std::uint8_t>& row) {
 
 struct KitRun {
   bool ok;
-  double longestStepMs;
+  double longestStepMs;     // wall time
+  double longestStepCpuMs;  // processor time of this thread, which other work on the machine does not stretch
 };
 
 double WallMs(std::chrono::steady_clock::time_point since) {
@@ -269,7 +277,7 @@ double WallMs(std::chrono::steady_clock::time_point since) {
 
 // One texture as the decode task makes it.
 KitRun DecodeTexture(const Picture& picture, CodecBuffer& texture) {
-  KitRun run{false, 0};
+  KitRun run{false, 0, 0};
   CodecBuffer file = {};
   file.data = const_cast<BYTE*>(picture.bytes.data());
   file.size = static_cast<DWORD>(picture.bytes.size());
@@ -295,14 +303,17 @@ KitRun DecodeTexture(const Picture& picture, CodecBuffer& texture) {
   CapsTask* task = nullptr;
   if (!session.Render(&target, &task)) return run;
   CapsResult result;
-  do {
-    auto begin = std::chrono::steady_clock::now();
-    result = CapsTaskStep(task);
+  auto timed = [&run](auto&& step) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ThreadSeconds();
+    step();
+    run.longestStepCpuMs = std::max(run.longestStepCpuMs, (ThreadSeconds() - cpuBegin) * 1e3);
     run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  };
+  do {
+    timed([&] { result = CapsTaskStep(task); });
   } while (result == CERR_OK);
-  auto begin = std::chrono::steady_clock::now();
-  ReleaseCapsTask(&task);
-  run.longestStepMs = std::max(run.longestStepMs, WallMs(begin));
+  timed([&] { ReleaseCapsTask(&task); });
   run.ok = result == CRES_TASK_COMPLETE;
   return run;
 }
@@ -312,23 +323,18 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const char* fromEnvironment = std::getenv("VISTOREL_CORPUS");
-  std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+void MeasurePictures(const std::string& corpus, int repeats) {
   CapsSetMemoryHooks(SampleUsedSize, CapsMemFree);
   std::vector<Picture> pictures = LoadPictures(corpus);
   CodecBuffer texture = {};
   texture.AllocateImage(kTextureSide, kTextureSide);
   std::vector<std::uint8_t> row;
-  std::printf("%-32s %9s %9s %8s %11s %11s %10s %9s\n", "picture", "kit ms", "floor ms", "x_floor", "kit ns/px",
-              "floor ns/px", "step ms", "peak MiB");
+  std::printf("%-32s %9s %9s %8s %11s %11s %10s %9s %9s\n", "picture", "kit ms", "floor ms", "x_floor", "kit ns/px",
+              "floor ns/px", "step ms", "step cpu", "peak MiB");
   double coldBaseline = 0, cacheHit = 0;
   for (const Picture& picture : pictures) {
     std::vector<double> kit, floor;
-    double longestStep = 0;
+    double longestStep = 0, longestStepCpu = 0;
     std::uint32_t peak = 0;
     bool ok = true;
     const std::string path = corpus + "/" + picture.name;
@@ -348,6 +354,7 @@ int main(int argc, char** argv) {
       kit.push_back(ThreadSeconds() - begin);
       ok = run.ok;
       longestStep = std::max(longestStep, run.longestStepMs);
+      longestStepCpu = std::max(longestStepCpu, run.longestStepCpuMs);
       peak = std::max(peak, g_peakUsed - start);
     }
     if (!ok) {
@@ -356,13 +363,27 @@ int main(int argc, char** argv) {
     }
     const double kitMs = Median(kit) * 1e3, floorMs = Median(floor) * 1e3;
     const double pixels = double{kTextureSide} * kTextureSide;
-    std::printf("%-32s %9.3f %9.3f %8.2f %11.1f %11.1f %10.2f %9.1f\n", picture.name.c_str(), kitMs, floorMs,
-                kitMs / floorMs, kitMs * 1e6 / pixels, floorMs * 1e6 / pixels, longestStep, peak / 1048576.0);
+    std::printf("%-32s %9.3f %9.3f %8.2f %11.1f %11.1f %10.2f %9.2f %9.1f\n", picture.name.c_str(), kitMs, floorMs,
+                kitMs / floorMs, kitMs * 1e6 / pixels, floorMs * 1e6 / pixels, longestStep, longestStepCpu,
+                peak / 1048576.0);
     if (picture.name.rfind("a-12mp", 0) == 0 || picture.name.rfind("synthetic-12mp-baseline", 0) == 0) coldBaseline = kitMs;
     if (picture.cacheHit) cacheHit = kitMs;
   }
   if (coldBaseline > 0 && cacheHit > 0) {
     std::printf("cache hit / cold 12 MP baseline decode: 1/%.1f\n", coldBaseline / cacheHit);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* fromEnvironment = std::getenv("VISTOREL_CORPUS");
+  std::string corpus = argc > 1 ? argv[1] : fromEnvironment ? fromEnvironment : "";
+  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  // On a thread of its own, as the service decodes on its decode thread: the C heap
+  // gives such a thread an arena of its own, which hands memory back to the system
+  // otherwise than the main heap does.
+  std::thread decoder(MeasurePictures, corpus, repeats);
+  decoder.join();
   return 0;
 }

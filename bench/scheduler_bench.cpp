@@ -15,13 +15,16 @@
 //   BM_KitAloneThirteenTextures     the same 13 textures decoded one after another on
 //                                   one thread with the kit alone (file read, session,
 //                                   one render to 256 x 256)
-//   BM_PauseWithWait                one waiting Pause while the thread decodes; the
-//                                   counters give the distribution (p50, p90, p99, max)
+//   BM_PauseWithWait/load:N         one waiting Pause while the thread decodes, with N
+//                                   threads of this program spinning meanwhile (a machine
+//                                   load of N); the counters give the distribution (p50,
+//                                   p90, p99, max)
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -216,7 +219,31 @@ BENCHMARK(BM_KitAloneThirteenTextures)->UseManualTime()->Unit(benchmark::kMillis
 
 // --- pausing ----------------------------------------------------------------------------
 
+// Threads that spin until the object goes.
+class BusyThreads {
+ public:
+  explicit BusyThreads(int count) {
+    for (int i = 0; i < count; ++i) {
+      m_threads.emplace_back([this] {
+        while (!m_stop.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyThreads() {
+    m_stop = true;
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  BusyThreads(const BusyThreads&) = delete;
+  BusyThreads& operator=(const BusyThreads&) = delete;
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::vector<std::thread> m_threads;
+};
+
 void BM_PauseWithWait(benchmark::State& state) {
+  BusyThreads load(static_cast<int>(state.range(0)));
   ListSource source;
   AnnouncementCounter listener;
   ImageProvider provider;
@@ -245,7 +272,14 @@ void BM_PauseWithWait(benchmark::State& state) {
   state.counters["p99_ms"] = at(0.99) * 1e3;
   state.counters["max_ms"] = samples.back() * 1e3;
 }
-BENCHMARK(BM_PauseWithWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_PauseWithWait)
+    ->ArgName("load")
+    ->Arg(0)
+    ->Arg(7)
+    ->Arg(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
 
 }  // namespace
 

@@ -29,9 +29,14 @@ class EventObject : public platform::KernelObject {
   }
 
   void Set() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_signalled = true;
-    ++m_generation;
+    // The waiters are woken after the lock is let go: woken under it, each would find
+    // the lock still held and have to be woken a second time, which on a busy machine
+    // costs a second wait for a processor.
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_signalled = true;
+      ++m_generation;
+    }
     if (m_manualReset) {
       m_changed.notify_all();
     } else {

@@ -1,3 +1,8 @@
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +21,8 @@ class FastHeapTest : public ::testing::Test {
 };
 
 TEST_F(FastHeapTest, ReportsTheSizeAskedFor) {
-  for (std::size_t size : {0u, 1u, 100u, 4096u, 100000u}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{100000},
+                           std::size_t{1} << 20, (std::size_t{3} << 20) + 5}) {
     void* block = fast_malloc(size);
     ASSERT_NE(block, nullptr) << size;
     EXPECT_EQ(get_pointer_size(block), size);
@@ -50,6 +56,52 @@ TEST_F(FastHeapTest, ReallocKeepsTheContentAndTakesTheNewSize) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(get_pointer_size(fresh), 8u);
   fast_free(fresh);
+}
+
+// Each step grows or shrinks the block across the size at which blocks get a mapping
+// of their own, or within either side of it.
+TEST_F(FastHeapTest, ReallocKeepsTheContentAcrossLargeSizes) {
+  const std::size_t sizes[] = {1000, 3u << 20, 9u << 20, (1u << 20) + 1, 500000, 64, 2u << 20, 100};
+  auto* block = static_cast<unsigned char*>(fast_malloc(10));
+  std::size_t size = 10;
+  for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i * 7);
+  for (std::size_t next : sizes) {
+    SCOPED_TRACE(next);
+    block = static_cast<unsigned char*>(fast_realloc(block, next));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(get_pointer_size(block), next);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    bool kept = true;
+    for (std::size_t i = 0; i < std::min(size, next); ++i) kept = kept && block[i] == static_cast<unsigned char>(i * 7);
+    EXPECT_TRUE(kept);
+    for (std::size_t i = size; i < next; ++i) block[i] = static_cast<unsigned char>(i * 7);
+    size = next;
+  }
+  fast_free(block);
+}
+
+// A large block goes back to the system when it is freed, whatever the C heap is set
+// to do with blocks of its own: here it would keep them (checked in a child process,
+// which alone sees the settings).
+TEST_F(FastHeapTest, ALargeBlockIsGivenBackToTheSystemWhenFreed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        auto* block = static_cast<unsigned char*>(fast_malloc(4u << 20));
+        std::memset(block, 1, 4u << 20);
+        // A page inside the block, clear of its header.
+        auto* inside = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(block) + 2 * page) &
+                                                        ~(page - 1));
+        unsigned char residence = 0;
+        const bool mappedWhileLive = mincore(inside, page, &residence) == 0;
+        fast_free(block);
+        const bool mappedAfterFree = mincore(inside, page, &residence) == 0;
+        std::exit(mappedWhileLive && !mappedAfterFree ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FastHeapTest, NthAllocationFailsOnce) {
@@ -134,6 +186,14 @@ TEST_F(FastHeapDeathTest, ForeignBlockAborts) {
   EXPECT_DEATH(fast_free(foreign), "fast heap: fast_free: block not from the fast heap");
   EXPECT_DEATH(get_pointer_size(foreign), "fast heap: get_pointer_size: block not from the fast heap");
   EXPECT_DEATH(fast_realloc(foreign, 8), "fast heap: fast_realloc: block not from the fast heap");
+}
+
+// A freed large block has no pages left: its release is still told apart from a crash.
+TEST_F(FastHeapDeathTest, ReleasingAFreedLargeBlockAborts) {
+  void* block = fast_malloc(std::size_t{4} << 20);
+  fast_free(block);
+  EXPECT_DEATH(fast_free(block), "fast heap: fast_free: block not from the fast heap or already freed");
+  EXPECT_DEATH(get_pointer_size(block), "fast heap: get_pointer_size: block not from the fast heap or already freed");
 }
 
 int g_reportCalls[2];

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "platform/wide.h"
 #include "platform/video_thumbnailer.h"
+#include "platform/video_thumbnailer_testing.h"
 #include "support/test_images.h"
 #include "support/test_video.h"
 

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/video_thumbnailer.h"
+#include "platform/video_thumbnailer_testing.h"
 #include "support/test_video.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/ZAVVideoThumnail.h"
 #include "platform/com.h"
 #include "platform/video_thumbnailer.h"
+#include "platform/video_thumbnailer_testing.h"
 #include "support/logged_test.h"
 #include "support/test_video.h"
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/com.h"
 #include "platform/video_thumbnailer.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -15,6 +19,7 @@ class ComClassTableTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
   void TearDown() override {
     platform::testing::SetComCreationFailure(CLSID_GetThumbnail, S_OK);
+    platform::testing::SetComServerLibrary(CLSID_GetThumbnail, nullptr);
     CoUninitialize();
   }
 };
@@ -89,6 +94,39 @@ TEST_F(ComClassTableTest, TheFailureHookFailsEveryCreationAndCountsIt) {
   ASSERT_EQ(CoCreateInstance(CLSID_GetThumbnail, nullptr, CLSCTX_INPROC_SERVER, IID_IGetThumbnail, &object), S_OK);
   static_cast<IUnknown*>(object)->Release();
   EXPECT_EQ(platform::testing::ComCreationAttempts(CLSID_GetThumbnail), before + 3);
+}
+
+// A server library that cannot serve the class: one that does not exist, and one that
+// loads but has no factory of the class (libplatform.so itself).
+TEST_F(ComClassTableTest, AServerThatCannotBeLoadedFailsTheCreationAsAClassNotRegistered) {
+  struct Case {
+    const char* server;
+    const char16_t* reason;
+  };
+  for (const Case& broken : {Case{"libno-such-thumbnailer.so", u"libno-such-thumbnailer.so"},
+                             Case{"libplatform.so", u"CreateVideoThumbnailer"}}) {
+    SCOPED_TRACE(broken.server);
+    platform::testing::SetComServerLibrary(CLSID_GetThumbnail, broken.server);
+    const unsigned before = platform::testing::ComCreationAttempts(CLSID_GetThumbnail);
+    for (int i = 0; i < 2; ++i) {  // each creation tries the library again
+      DebugOutputCapture capture;
+      void* object = reinterpret_cast<void*>(1);
+      EXPECT_EQ(CoCreateInstance(CLSID_GetThumbnail, nullptr, CLSCTX_INPROC_SERVER, IID_IGetThumbnail, &object),
+                REGDB_E_CLASSNOTREG);
+      EXPECT_EQ(object, nullptr);
+      const std::vector<std::u16string> lines =
+          capture.LinesContaining(u"the server of class {46E80774-C70A-4C94-99DA-8F1F468914DB} cannot be loaded");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(broken.reason), std::u16string::npos);
+    }
+    EXPECT_EQ(platform::testing::ComCreationAttempts(CLSID_GetThumbnail), before + 2);
+  }
+
+  // The class's own server serves it again.
+  platform::testing::SetComServerLibrary(CLSID_GetThumbnail, nullptr);
+  void* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_GetThumbnail, nullptr, CLSCTX_INPROC_SERVER, IID_IGetThumbnail, &object), S_OK);
+  static_cast<IUnknown*>(object)->Release();
 }
 
 TEST(ComClassTable, AThreadOutsideComCannotCreateObjects) {

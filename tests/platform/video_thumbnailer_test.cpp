@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/com.h"
+#include "platform/video_thumbnailer_testing.h"
 #include "platform/wide.h"
 #include "support/crafted_images.h"
 #include "support/temp_root.h"

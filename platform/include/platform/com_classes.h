@@ -1,6 +1,8 @@
 // COM objects of this process: GUIDs, the IUnknown and IDispatch interfaces, and the
-// class table behind CoCreateInstance. Every class is an in-process server built
-// into the platform; CLSID_GetThumbnail (video_thumbnailer.h) is one.
+// class table behind CoCreateInstance. Every class is an in-process server of the
+// platform whose code lives in a shared library of its own beside libplatform.so,
+// loaded when the class is first created; CLSID_GetThumbnail (video_thumbnailer.h),
+// served by libvideothumbnailer.so, is one.
 #pragma once
 #pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
@@ -71,14 +73,20 @@ struct IDispatch : IUnknown {
 // (null on failure): E_POINTER without `object`, REGDB_E_CLASSNOTREG for a class that
 // is not in the table, CO_E_NOTINITIALIZED on a thread that has not joined COM,
 // CLASS_E_NOAGGREGATION with an outer object, REGDB_E_CLASSNOTREG for a context
-// without CLSCTX_INPROC_SERVER, else the class's own result (E_NOINTERFACE for an
-// interface the object does not have).
+// without CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG as well when the class's server
+// library cannot be loaded or lacks its factory (with a line of debug output that
+// tells why; the next creation tries again), else the class's own result
+// (E_NOINTERFACE for an interface the object does not have).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 
 namespace platform::testing {
 
 // Makes every later creation of `clsid` fail with `result`; S_OK lets them succeed again.
 void SetComCreationFailure(REFCLSID clsid, HRESULT result);
+// Makes later creations of `clsid` load its server from `fileName` (a path, or a file
+// name in libplatform.so's folder); null names the class's own server again. A server
+// loaded before stays loaded, and its objects stay valid.
+void SetComServerLibrary(REFCLSID clsid, const char* fileName);
 // The number of CoCreateInstance calls for `clsid` in this process, failed ones included.
 unsigned ComCreationAttempts(REFCLSID clsid);
 

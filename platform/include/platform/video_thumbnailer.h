@@ -1,5 +1,7 @@
 // The system video thumbnailer: the in-process COM class CLSID_GetThumbnail, which
-// decodes a representative frame of a video file and returns it as a bitmap.
+// decodes a representative frame of a video file and returns it as a bitmap. Its
+// server is libvideothumbnailer.so, loaded by the first CoCreateInstance of the class
+// (see com_classes.h), so that a program that makes no thumbnail never loads FFmpeg.
 #pragma once
 #pragma GCC visibility push(default)  // exported by libplatform.so: see types.h
 
@@ -30,14 +32,5 @@ struct IGetThumbnail : IDispatch {
  protected:
   ~IGetThumbnail() = default;
 };
-
-namespace platform::testing {
-
-// The depth of the bitmaps that later thumbnails are made at: 16 or 24 (the default).
-void SetVideoThumbnailBitsPerPixel(WORD bitsPerPixel);
-// The number of get_Thumbnail calls in this process, failed ones included.
-unsigned VideoThumbnailRequests();
-
-}  // namespace platform::testing
 
 #pragma GCC visibility pop

@@ -25,6 +25,8 @@ bool register_fastheap(fastheap_report_t report);
 
 // fast_free, fast_realloc and get_pointer_size abort the process with a message on
 // stderr when handed a block that this heap did not give out or that is already free.
+// A block of 1 MiB or more has a mapping of its own, which its release hands back to
+// the system at once; smaller blocks come from the C heap.
 
 namespace host {
 

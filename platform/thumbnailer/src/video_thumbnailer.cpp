@@ -1,3 +1,5 @@
+// The server of CLSID_GetThumbnail: libvideothumbnailer.so, loaded by the class table
+// of libplatform.so at the class's first creation.
 #include "platform/video_thumbnailer.h"
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/handles.h"
 #include "platform/root.h"
+#include "platform/video_thumbnailer_testing.h"
 #include "video_frame_grabber.h"
 
 namespace platform {
@@ -86,16 +89,15 @@ class VideoThumbnailer final : public IGetThumbnail {
 };
 
 }  // namespace
+}  // namespace platform
 
-HRESULT CreateVideoThumbnailer(REFIID iid, void** object) {
-  auto* thumbnailer = new (std::nothrow) VideoThumbnailer;
+__attribute__((visibility("default"))) HRESULT CreateVideoThumbnailer(REFIID iid, void** object) {
+  auto* thumbnailer = new (std::nothrow) platform::VideoThumbnailer;
   if (!thumbnailer) return E_OUTOFMEMORY;
   const HRESULT result = thumbnailer->QueryInterface(iid, object);
   thumbnailer->Release();  // the answered interface, if any, holds the object now
   return result;
 }
-
-}  // namespace platform
 
 namespace platform::testing {
 
