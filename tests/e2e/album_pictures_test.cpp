@@ -11,6 +11,7 @@
 
 #include "album_run.h"
 #include "support/test_images.h"
+#include "support/test_video.h"
 
 namespace {
 
@@ -32,6 +33,30 @@ Picture OnlyPngIn(const fs::path& folder) {
   const std::vector<fs::path> files = PngFilesIn(folder);
   EXPECT_EQ(files.size(), 1u) << folder;
   return files.size() == 1 ? ReadPng(files[0]) : Picture{};
+}
+
+// The contact sheet's cells: 8 pixels of padding around a box of 256, rows of six.
+constexpr int kCellWidth = 272, kCellPadding = 8, kBox = 256;
+
+// A yellow disc on blue, the disc's diameter 5/9 of the shorter side, at the centre.
+bool InDisc(int x, int y, int width, int height) {
+  const double r = std::min(width, height) * 5.0 / 18, dx = x + 0.5 - width / 2.0, dy = y + 0.5 - height / 2.0;
+  return dx * dx + dy * dy < r * r;
+}
+constexpr Rgb kDisc{250, 230, 20}, kSky{20, 40, 200};
+
+// The width and height of the yellow pixels in the box of cell `index` of the first row.
+std::pair<int, int> DiscSizeInCell(const Picture& sheet, int index) {
+  int left = kBox, right = -1, top = kBox, bottom = -1;
+  for (int y = 0; y < kBox; ++y)
+    for (int x = 0; x < kBox; ++x) {
+      const std::uint16_t pixel =
+          sheet.pixels[static_cast<std::size_t>(kCellPadding + y) * sheet.width + index * kCellWidth + kCellPadding + x];
+      if ((pixel >> 11) > 24 && (pixel >> 5 & 0x3F) > 48 && (pixel & 0x1F) < 10) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  return {right - left + 1, bottom - top + 1};
 }
 
 class AlbumPicturesTest : public e2e::AlbumRunTest {};
@@ -62,6 +87,27 @@ TEST_F(AlbumPicturesTest, AFolderWithTheSameNamesAndTimesAsAnEarlierOneShowsItsO
   EXPECT_GT(centre & 0x1F, 24) << "blue of the second folder's texture, 0x" << std::hex << centre;
   const Picture whole = OnlyPngIn(out_ / "second" / "full");
   EXPECT_LT(whole.width, whole.height) << "the second folder's picture is a portrait";
+}
+
+TEST_F(AlbumPicturesTest, ACircleStaysRoundOnTheContactSheet) {
+  // A 16:10 photo, whose texture shows its 4:3 crop, and a 16:9 video.
+  ASSERT_TRUE(WriteBytes(photos_ / "a-photo.jpg", test_images::EncodeJpeg(test_images::Filled(1920, 1200, [](std::uint32_t x, std::uint32_t y) {
+                           return InDisc(static_cast<int>(x), static_cast<int>(y), 1920, 1200) ? kDisc : kSky;
+                         }))));
+  ASSERT_TRUE(WriteTestVideo((photos_ / "b-video.mp4").string(), 320, 180, 5, 5, [](int, int x, int y) {
+    const Rgb c = InDisc(x, y, 320, 180) ? kDisc : kSky;
+    return TestRgb{c.r, c.g, c.b};
+  }));
+  const ShellOutcome outcome = RunAlbum(photos_);
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+
+  const Picture sheet = OnlyPngIn(out_);
+  ASSERT_GE(sheet.width, 2 * kCellWidth);
+  for (int cell : {0, 1}) {
+    const auto [width, height] = DiscSizeInCell(sheet, cell);
+    EXPECT_GT(width, 40) << "cell " << cell;
+    EXPECT_NEAR(width, height, 3) << "cell " << cell << ": the disc is " << width << " x " << height;
+  }
 }
 
 }  // namespace
