@@ -4,6 +4,7 @@
 
 #include "BitmapFont.h"
 #include "host/dravik/Image.h"
+#include "platform/wide.h"
 #include "shell/tools/ImageResize.h"
 
 namespace shell {
@@ -14,6 +15,19 @@ constexpr std::uint16_t kEmptyBox = 0x4208;
 constexpr std::uint16_t kText = 0xFFFF;
 constexpr int kPadding = 8;
 constexpr int kLineHeight = kGlyphHeight + 3;
+
+// The characters of UTF-8 text, each ill-formed sequence one U+FFFD.
+std::u32string Characters(const std::string& utf8) {
+  const std::u16string units = platform::Utf8ToUtf16(utf8);
+  std::u32string characters;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                      units[i + 1] <= 0xDFFF;
+    characters.push_back(pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00) : unit);
+  }
+  return characters;
+}
 
 }  // namespace
 
@@ -34,8 +48,8 @@ void ContactSheet::Add(const dravik::Image& picture, double aspect, const std::s
   const std::size_t fits = static_cast<std::size_t>(CellWidth() - kPadding) / kGlyphAdvance;
   const std::string* lines[2] = {&firstLine, &secondLine};
   for (int i = 0; i < 2; ++i) {
-    cell.lines[i] = *lines[i];
-    if (cell.lines[i].size() > fits && fits > 3) cell.lines[i] = cell.lines[i].substr(0, fits - 3) + "...";
+    cell.lines[i] = Characters(*lines[i]);
+    if (cell.lines[i].size() > fits && fits > 3) cell.lines[i] = cell.lines[i].substr(0, fits - 3) + U"...";
   }
   m_Cells.push_back(std::move(cell));
   SetLastAspect(aspect);
@@ -78,7 +92,7 @@ void ContactSheet::DrawCell(const Cell& cell, int left, int top, std::vector<std
   for (int line = 0; line < 2; ++line) {
     const int textTop = boxTop + m_Box + 3 + line * kLineHeight;
     int x = boxLeft;
-    for (char ch : cell.lines[line]) {
+    for (char32_t ch : cell.lines[line]) {
       for (int c = 0; c < kGlyphWidth; ++c) {
         const std::uint8_t bits = GlyphColumn(ch, c);
         for (int r = 0; r < kGlyphHeight; ++r)

@@ -19,7 +19,7 @@ class ContactSheet {
   ContactSheet(int columns, int box);
 
   // Appends a cell: the picture (an empty one draws a crossed box) and up to two label
-  // lines, cut to the cell's width. The picture is shown at `aspect` (width over
+  // lines in UTF-8, one glyph a character, cut to the cell's width between characters. The picture is shown at `aspect` (width over
   // height), the aspect of what it shows when its pixels hold that squeezed; at its own
   // aspect when `aspect` is not a positive number.
   void Add(const dravik::Image& picture, double aspect, const std::string& firstLine, const std::string& secondLine);
@@ -40,7 +40,7 @@ class ContactSheet {
     int width = 0, height = 0;  // of the picture as given
     std::vector<std::uint16_t> pixels;
     double aspect = 0;  // at which it is shown
-    std::string lines[2];
+    std::u32string lines[2];
   };
   void DrawCell(const Cell& cell, int left, int top, std::vector<std::uint16_t>& canvas, int canvasWidth) const;
   // The cell's picture fitted into the box at its aspect; its size in `width`, `height`.

@@ -3,6 +3,7 @@
 // they show, and labels drawn character by character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +36,11 @@ Picture OnlyPngIn(const fs::path& folder) {
   return files.size() == 1 ? ReadPng(files[0]) : Picture{};
 }
 
-// The contact sheet's cells: 8 pixels of padding around a box of 256, rows of six.
+// The contact sheet's cells: 8 pixels of padding around a box of 256, rows of six, and
+// under the box two label lines of 5 x 7 glyphs in cells 6 pixels wide, 10 apart.
 constexpr int kCellWidth = 272, kCellPadding = 8, kBox = 256;
+constexpr int kGlyphCell = 6, kGlyphRows = 7, kSecondLineTop = kCellPadding + kBox + 3 + 10;
+constexpr std::uint16_t kTextColour = 0xFFFF;
 
 // A yellow disc on blue, the disc's diameter 5/9 of the shorter side, at the centre.
 bool InDisc(int x, int y, int width, int height) {
@@ -108,6 +112,33 @@ TEST_F(AlbumPicturesTest, ACircleStaysRoundOnTheContactSheet) {
     EXPECT_GT(width, 40) << "cell " << cell;
     EXPECT_NEAR(width, height, 3) << "cell " << cell << ": the disc is " << width << " x " << height;
   }
+}
+
+TEST_F(AlbumPicturesTest, ALabelDrawsOneGlyphACharacter) {
+  const std::string name = "\u00E9t\u00E9 \u00E0 Z\u00FCrich \u2014 caf\u00E9.jpg";  // été à Zürich — café.jpg
+  const std::u32string characters = U"\u00E9t\u00E9 \u00E0 Z\u00FCrich \u2014 caf\u00E9.jpg";
+  ASSERT_TRUE(WriteBytes(photos_ / name, test_images::EncodeJpeg(test_images::Quadrants(640, 480))));
+  const ShellOutcome outcome = RunAlbum(photos_);
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  const Picture sheet = OnlyPngIn(out_);
+  ASSERT_EQ(sheet.width, kCellWidth);
+
+  // The lit pixels of glyph cell `k` of the second label line, column by column.
+  const auto glyph = [&](int k) {
+    std::vector<bool> lit;
+    for (int x = kCellPadding + k * kGlyphCell; x < kCellPadding + (k + 1) * kGlyphCell && x < sheet.width; ++x)
+      for (int y = kSecondLineTop; y < kSecondLineTop + kGlyphRows; ++y)
+        lit.push_back(sheet.pixels[static_cast<std::size_t>(y) * sheet.width + x] == kTextColour);
+    return lit;
+  };
+  const auto anyLit = [](const std::vector<bool>& lit) { return std::find(lit.begin(), lit.end(), true) != lit.end(); };
+  const int cells = (kCellWidth - kCellPadding) / kGlyphCell;
+  for (int k = 0; k < cells; ++k) {
+    const bool drawn = k < static_cast<int>(characters.size()) && characters[k] != U' ';
+    EXPECT_EQ(anyLit(glyph(k)), drawn) << "glyph cell " << k;
+  }
+  // A letter with a diacritic draws as its base letter: the "\u00E0" as the "a" of "caf".
+  EXPECT_EQ(glyph(4), glyph(16));
 }
 
 }  // namespace
