@@ -40,10 +40,11 @@ void ContactSheet::Add(const dravik::Image& picture, double aspect, const std::s
                        const std::string& secondLine) {
   Cell cell;
   if (picture.Pixels() && picture.GetWidth() > 0 && picture.GetHeight() > 0) {
-    cell.width = picture.GetWidth();
-    cell.height = picture.GetHeight();
-    cell.pixels.assign(picture.Pixels(), picture.Pixels() + static_cast<std::size_t>(cell.width) * cell.height);
-    cell.aspect = static_cast<double>(cell.width) / cell.height;
+    // Kept no larger than the box on either side, all that any aspect's fit can use.
+    cell.width = std::min(picture.GetWidth(), m_Box);
+    cell.height = std::min(picture.GetHeight(), m_Box);
+    cell.pixels = ResamplePixels(picture, cell.width, cell.height);
+    cell.aspect = static_cast<double>(picture.GetWidth()) / picture.GetHeight();
   }
   const std::size_t fits = static_cast<std::size_t>(CellWidth() - kPadding) / kGlyphAdvance;
   const std::string* lines[2] = {&firstLine, &secondLine};

@@ -37,7 +37,7 @@ class ContactSheet {
 
  private:
   struct Cell {
-    int width = 0, height = 0;  // of the picture as given
+    int width = 0, height = 0;  // of the picture as kept, neither side past the box
     std::vector<std::uint16_t> pixels;
     double aspect = 0;  // at which it is shown
     std::u32string lines[2];
