@@ -1,6 +1,6 @@
 // The pictures the main job writes, as a person looks at them: each folder's own
-// pictures, whole pictures without blocks, contact-sheet cells at the aspect of what
-// they show, and labels drawn character by character.
+// pictures, contact-sheet cells at the aspect of what they show, and labels drawn
+// character by character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
