@@ -170,7 +170,9 @@ while i < album:GetImageCount() do
     local width, height = texture:GetWidth(), texture:GetHeight()
     local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
     shell.write_image(texture, out_dir .. "/textures/" .. stem .. ".png")
-    sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name)
+    -- A video's texture holds its whole frame squeezed; a photo's, its class's crop,
+    -- whose aspect the whole picture tells below.
+    sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name, source_w / source_h)
     local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from, source_w, source_h)
 
     if album:GetImageFileType(i) ~= 1 then
@@ -179,6 +181,7 @@ while i < album:GetImageCount() do
       local full = album:GetFullImage(i)
       local shown_w, shown_h = album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum()
       if full:GetWidth() > 0 then
+        sheet:set_aspect(album:GetCropWidth() / album:GetCropHeight())
         shell.write_image(full, out_dir .. "/full/" .. stem .. ".png", shown_w, shown_h)
         line = line .. string.format(", whole picture shown %dx%d turned %d", shown_w, shown_h, album:GetRotateToAlbum())
       else

@@ -40,12 +40,34 @@ constexpr std::uint8_t kGlyphs[][kGlyphWidth] = {
 };
 static_assert(sizeof(kGlyphs) / sizeof(kGlyphs[0]) == '~' - ' ' + 1);
 
+// The glyph of a character the font lacks.
+constexpr std::uint8_t kBox[kGlyphWidth] = {0x7F, 0x41, 0x41, 0x41, 0x7F};
+
+// The base letters of U+00C0 to U+017F, sixteen a line; '_' where there is none simple
+// (ligatures, thorn, sharp s, kra, eng, and the signs U+00D7 and U+00F7).
+constexpr char32_t kFirstLatinLetter = 0xC0;
+constexpr char kBaseLetters[] =
+    "AAAAAA_CEEEEIIII" "DNOOOOO_OUUUUY__" "aaaaaa_ceeeeiiii" "dnooooo_ouuuuy_y"
+    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "Ii__JjKk_LlLlLlL"
+    "lLlNnNnNn___OoOo" "Oo__RrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZz_";
+static_assert(sizeof(kBaseLetters) - 1 == 0x180 - kFirstLatinLetter);
+
+// The font's character that draws `ch`; 0 for the box.
+char DrawnAs(char32_t ch) {
+  if (ch >= U' ' && ch <= U'~') return static_cast<char>(ch);
+  if (ch >= kFirstLatinLetter && ch < kFirstLatinLetter + sizeof(kBaseLetters) - 1) {
+    const char base = kBaseLetters[ch - kFirstLatinLetter];
+    if (base != '_') return base;
+  }
+  return 0;
+}
+
 }  // namespace
 
-std::uint8_t GlyphColumn(char ch, int c) {
+std::uint8_t GlyphColumn(char32_t ch, int c) {
   if (c < 0 || c >= kGlyphWidth) return 0;
-  if (ch < ' ' || ch > '~') ch = '?';
-  return kGlyphs[ch - ' '][c];
+  const char drawn = DrawnAs(ch);
+  return drawn ? kGlyphs[drawn - ' '][c] : kBox[c];
 }
 
 }  // namespace shell

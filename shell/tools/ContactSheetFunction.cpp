@@ -15,11 +15,22 @@ ContactSheet* CheckSheet(lua_State* L) {
   return *static_cast<ContactSheet**>(luaL_checkudata(L, 1, kSheetMetatable));
 }
 
+// A positive number at `index`, the aspect of a picture; 0 for anything else.
+double AspectArgument(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER ? lua_tonumber(L, index) : 0; }
+
+// add(image, first line, second line[, aspect]): a cell of the picture shown at the
+// aspect (width over height) of what it shows, by default its own.
 int SheetAdd(lua_State* L) {
   ContactSheet* sheet = CheckSheet(L);
   auto* picture = parvel::ToHostImage(L, 2);
   if (!picture) luaL_argerror(L, 2, "an image");
-  sheet->Add(*picture, StringArgument(L, 3), StringArgument(L, 4));
+  sheet->Add(*picture, AspectArgument(L, 5), StringArgument(L, 3), StringArgument(L, 4));
+  return 0;
+}
+
+// set_aspect(aspect): the last cell's picture shown at that aspect, known only later.
+int SheetSetAspect(lua_State* L) {
+  CheckSheet(L)->SetLastAspect(AspectArgument(L, 2));
   return 0;
 }
 
@@ -51,7 +62,8 @@ int NewContactSheet(lua_State* L) {
   auto** slot = static_cast<ContactSheet**>(lua_newuserdata(L, sizeof(ContactSheet*)));
   *slot = new ContactSheet(columns, box);
   if (luaL_newmetatable(L, kSheetMetatable)) {
-    static const luaL_Reg kMethods[] = {{"add", SheetAdd}, {"count", SheetCount}, {"write", SheetWrite}, {nullptr, nullptr}};
+    static const luaL_Reg kMethods[] = {{"add", SheetAdd},     {"set_aspect", SheetSetAspect}, {"count", SheetCount},
+                                        {"write", SheetWrite}, {nullptr, nullptr}};
     lua_newtable(L);
     luaL_register(L, nullptr, kMethods);
     lua_setfield(L, -2, "__index");

@@ -1,5 +1,5 @@
 // The contact sheet as the album scripts make it: shell.contact_sheet(columns, box)
-// and the sheet's methods add, count and write.
+// and the sheet's methods add, set_aspect, count and write.
 #pragma once
 
 #include <lua.hpp>

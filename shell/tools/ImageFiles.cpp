@@ -1,7 +1,11 @@
-// A file is written whole or not at all: a failed write removes what it began.
+// A file is written whole or not at all: every write, flush and close is checked, and
+// a failed one removes the regular file it began (never a device or anything else
+// that stood at the path). Nothing is printed: libpng's messages go nowhere, and the
+// callers learn of a failure from the result and the debug output.
 #include "shell/tools/ImageFiles.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -30,17 +34,46 @@ void Failed(const char* what, const char* path) {
                platform::Utf8ToUtf16(path).c_str());
 }
 
-// Closes the file; on failure, removes it.
-bool Finish(std::FILE* file, bool written, const char* what, const char* path) {
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return true;
-  std::remove(path);
+// A file opened for writing, and whether it is a regular file that a failure removes.
+struct OutputFile {
+  std::FILE* file = nullptr;
+  bool regular = false;
+};
+
+// The file at `path`, and whether the path itself names it as a regular file (not
+// through a link).
+OutputFile Open(const char* path) {
+  OutputFile out{std::fopen(path, "wb")};
+  struct stat opened {}, named {};
+  out.regular = out.file && fstat(fileno(out.file), &opened) == 0 && lstat(path, &named) == 0 &&
+                S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  return out;
+}
+
+// Flushes and closes the file; on any failure, removes it when it is a regular file.
+bool Finish(const OutputFile& out, bool written, const char* what, const char* path) {
+  const bool flushed = std::fflush(out.file) == 0;
+  const bool closed = std::fclose(out.file) == 0;
+  if (written && flushed && closed) return true;
+  if (out.regular) std::remove(path);
   Failed(what, path);
   return false;
 }
 
+// libpng's error handler: back to the set-up's jump, without a message.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarned(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  if (std::fwrite(data, 1, length, static_cast<std::FILE*>(png_get_io_ptr(png))) != length) png_error(png, "write");
+}
+
+void PngFlush(png_structp png) {
+  if (std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))) != 0) png_error(png, "flush");
+}
+
 bool WritePng(std::FILE* file, const dravik::Image& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -54,7 +87,7 @@ bool WritePng(std::FILE* file, const dravik::Image& image) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, PngWrite, PngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetWidth()), static_cast<png_uint_32>(image.GetHeight()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -83,12 +116,12 @@ bool WriteBmpFile(const dravik::Image& image, const char* path) {
   header[26] = 1;
   header[28] = 24;
   PutDword(header + 34, imageBytes);
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
+  const OutputFile out = Open(path);
+  if (!out.file) {
     Failed("WriteBmpFile", path);
     return false;
   }
-  bool written = std::fwrite(header, sizeof header, 1, file) == 1;
+  bool written = std::fwrite(header, sizeof header, 1, out.file) == 1;
   std::vector<std::uint8_t> row(rowBytes, 0);
   for (int y = height - 1; written && y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
@@ -99,20 +132,20 @@ bool WriteBmpFile(const dravik::Image& image, const char* path) {
       out[1] = rgb[1];
       out[2] = rgb[0];
     }
-    written = std::fwrite(row.data(), row.size(), 1, file) == 1;
+    written = std::fwrite(row.data(), row.size(), 1, out.file) == 1;
   }
-  return Finish(file, written, "WriteBmpFile", path);
+  return Finish(out, written, "WriteBmpFile", path);
 }
 
 bool WritePngFile(const dravik::Image& image, const char* path) {
   if (!image.Pixels() || !path) return false;
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
+  const OutputFile out = Open(path);
+  if (!out.file) {
     Failed("WritePngFile", path);
     return false;
   }
-  const bool written = WritePng(file, image);
-  return Finish(file, written, "WritePngFile", path);
+  const bool written = WritePng(out.file, image);
+  return Finish(out, written, "WritePngFile", path);
 }
 
 }  // namespace shell

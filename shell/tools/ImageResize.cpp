@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <algorithm>
+
+#include "BilinearEnlarge.h"
 #include "caps/caps.h"
 #include "host/dravik/Image.h"
 
@@ -22,13 +25,9 @@ CapsSession* SessionOn(const dravik::Image& source, CapsBuffer* bytes) {
   return CapsSessionCreateFromRawImage(&raw, &session) == CERR_OK ? session : nullptr;
 }
 
-}  // namespace
-
-std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width, int height) {
-  if (width < CAPS_MIN_TARGET_SIDE || height < CAPS_MIN_TARGET_SIDE || width > CAPS_MAX_TARGET_SIDE ||
-      height > CAPS_MAX_TARGET_SIDE) {
-    return {};
-  }
+// The source's pixels reduced to width x height, neither larger than the source's, by
+// the kit's area resampler; at the source's own size a copy.
+std::vector<std::uint16_t> ReducePixels(const dravik::Image& source, int width, int height) {
   CapsBuffer sourceBytes{};
   CapsSession* session = SessionOn(source, &sourceBytes);
   if (!session) return {};
@@ -39,6 +38,20 @@ std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width
   CapsSessionDestroy(session);
   if (rendered != CERR_OK) return {};
   return pixels;
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> ResamplePixels(const dravik::Image& source, int width, int height) {
+  if (width < CAPS_MIN_TARGET_SIDE || height < CAPS_MIN_TARGET_SIDE || width > CAPS_MAX_TARGET_SIDE ||
+      height > CAPS_MAX_TARGET_SIDE) {
+    return {};
+  }
+  // The sides that shrink first, by area; then the sides that grow, bilinearly.
+  const int reducedWidth = std::min(width, source.GetWidth()), reducedHeight = std::min(height, source.GetHeight());
+  std::vector<std::uint16_t> pixels = ReducePixels(source, reducedWidth, reducedHeight);
+  if (pixels.empty() || (reducedWidth == width && reducedHeight == height)) return pixels;
+  return EnlargeBilinear(pixels.data(), reducedWidth, reducedHeight, width, height);
 }
 
 bool ResizeImage(const dravik::Image& source, int width, int height, dravik::Image* out) {

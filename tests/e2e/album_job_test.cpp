@@ -2,7 +2,6 @@
 // project over a folder of generated photos and videos, on a fresh root, with the
 // real scanner program, and writes pictures a person can look at.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +11,11 @@
 #include <vector>
 
 #include "album_folder.h"
+#include "album_run.h"
 #include "kit_texture.h"
 #include "platform/wide.h"
 #include "platform/windows.h"
+#include "shell/siblings/ScanFolder.h"
 #include "support/generous_wait.h"
 #include "support/shell_process.h"
 
@@ -23,22 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::KitTexture;
 using e2e::Picture;
-
-// A PNG file as RGB565, each channel's top bits.
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-    picture.pixels.push_back(static_cast<std::uint16_t>((rgb[i] >> 3) << 11 | (rgb[i + 1] >> 2) << 5 | rgb[i + 2] >> 3));
-  return picture;
-}
+using e2e::ReadPng;
 
 // The mean and the largest difference of two pictures, in 8-bit steps per channel.
 struct Difference {
@@ -58,28 +44,11 @@ Difference Compare(const Picture& a, const Picture& b) {
   return difference;
 }
 
-class AlbumJobTest : public ShellRootTest {
+class AlbumJobTest : public e2e::AlbumRunTest {
  protected:
-  void SetUp() override {
-    ShellRootTest::SetUp();
-    photos_ = fs::path(RootPath()) / "user" / "photos";
-    out_ = fs::path(RootPath()) / "user" / "album-out";
-  }
-
-  // Runs the shell on the album script, as scripts/run.sh does, on this test's root,
-  // for at most 300 s.
-  ShellOutcome RunAlbum(const fs::path& folder) {
-    fs::create_directories(out_ / "textures");
-    fs::create_directories(out_ / "full");
-    ShellLaunch launch =
-        LaunchOnRoot("/usr/bin/timeout", {"300", PARVELSHELL_PATH, ALBUM_SCRIPT_PATH, folder.string(), out_.string()});
-    launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
-    return RunShell(launch);
-  }
-
   // The device path the scanner lists for a file of the folder.
-  static std::u16string DevicePath(const std::string& name) {
-    return u"\\Album Folder\\" + platform::Utf8ToUtf16(name);
+  std::u16string DevicePath(const std::string& name) const {
+    return siblings::ScanFolderDevicePath(photos_) + u"\\" + platform::Utf8ToUtf16(name);
   }
 
   // The texture written for item `index`.
@@ -88,9 +57,6 @@ class AlbumJobTest : public ShellRootTest {
     std::snprintf(stem, sizeof stem, "%03d-", index);
     return out_ / "textures" / (stem + name + ".png");
   }
-
-  fs::path photos_;
-  fs::path out_;
 };
 
 TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {

@@ -1,5 +1,5 @@
-// Pointing the media scanner at a Linux folder: the link below the root and the
-// scanner's setting that names it.
+// Pointing the media scanner at a Linux folder: the folder's own link below the root,
+// the scanner's setting that names it, and the shell's earlier links cleared away.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class ScanFolderTest : public TempRootTest {
  protected:
-  static std::string Link() { return DiskPathOf(siblings::kScanFolderLink); }
+  static std::string LinkTo(const fs::path& folder) { return DiskPathOf(siblings::ScanFolderDevicePath(folder)); }
 
   // The scanner's setting; empty when it is not there.
   static std::u16string Setting() {
@@ -36,18 +36,63 @@ class ScanFolderTest : public TempRootTest {
   }
 };
 
-TEST_F(ScanFolderTest, TheLinkAndTheSettingNameTheFolderAndALaterFolderTakesItsPlace) {
+TEST_F(ScanFolderTest, EachFolderHasALinkOfItsOwnAndTheShellsEarlierLinksGo) {
   const fs::path photos = MakeFolder("photos");
   std::string failure;
   ASSERT_TRUE(siblings::PointScanFolderAt(photos.string(), &failure)) << failure;
-  ASSERT_TRUE(fs::is_symlink(Link()));
-  EXPECT_EQ(fs::read_symlink(Link()), photos);
-  EXPECT_EQ(Setting(), siblings::kScanFolderLink);
+  const std::string photosLink = LinkTo(photos);
+  ASSERT_TRUE(fs::is_symlink(photosLink));
+  EXPECT_EQ(fs::read_symlink(photosLink), photos);
+  EXPECT_EQ(Setting(), siblings::ScanFolderDevicePath(photos));
+  EXPECT_EQ(fs::path(photosLink).filename().string().rfind("photos-", 0), 0u) << photosLink;
+
+  // What the shell did not make stays: a folder, a file and a link of other names.
+  const fs::path links = DiskPathOf(siblings::kScanFolderLinks);
+  fs::create_directories(links / "kept folder");
+  std::ofstream(links / "kept-0123456789abcdef") << "x";
+  fs::create_directory_symlink(photos, links / "kept link");
+  // An earlier shell's one link goes.
+  fs::create_directory_symlink(photos, DiskPathOf(siblings::kSharedScanFolderLink));
 
   const fs::path holiday = MakeFolder("holiday");
   ASSERT_TRUE(siblings::PointScanFolderAt(holiday.string(), &failure)) << failure;
-  EXPECT_EQ(fs::read_symlink(Link()), holiday);
+  EXPECT_EQ(fs::read_symlink(LinkTo(holiday)), holiday);
+  EXPECT_EQ(Setting(), siblings::ScanFolderDevicePath(holiday));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(photosLink))) << "the earlier folder's link goes";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(DiskPathOf(siblings::kSharedScanFolderLink))));
   EXPECT_TRUE(fs::is_directory(photos)) << "the earlier folder itself stays";
+  EXPECT_TRUE(fs::is_directory(links / "kept folder"));
+  EXPECT_TRUE(fs::is_regular_file(links / "kept-0123456789abcdef"));
+  EXPECT_TRUE(fs::is_symlink(links / "kept link"));
+
+  // Pointed at again, the first folder gets back the link it had.
+  ASSERT_TRUE(siblings::PointScanFolderAt(photos.string(), &failure)) << failure;
+  EXPECT_EQ(LinkTo(photos), photosLink);
+  EXPECT_TRUE(fs::is_symlink(photosLink));
+}
+
+TEST_F(ScanFolderTest, FoldersOfOneNameHaveDistinctLinksAndOneFolderOneLinkByAnyPath) {
+  const fs::path first = MakeFolder("a/photos"), second = MakeFolder("b/photos");
+  EXPECT_NE(siblings::ScanFolderDevicePath(first), siblings::ScanFolderDevicePath(second));
+  fs::create_directory_symlink(first, fs::path(RootPath()) / "user" / "alias");
+  EXPECT_EQ(siblings::ScanFolderDevicePath(fs::path(RootPath()) / "user" / "alias"), siblings::ScanFolderDevicePath(first));
+  EXPECT_EQ(siblings::ScanFolderDevicePath((first / "..").string() + "/photos"), siblings::ScanFolderDevicePath(first));
+}
+
+TEST_F(ScanFolderTest, ALinkNameHoldsOnlyWhatTheDeviceAllowsAndStaysShort) {
+  // A name with characters that device file names cannot hold, and a long one of
+  // characters outside the basic plane that is cut between two of them.
+  std::string longName = "x";
+  for (int i = 0; i < 40; ++i) longName += "\xF0\x9F\x93\xB7";  // U+1F4F7, two UTF-16 units
+  for (const std::string& name : {std::string("trip: \"rome\" *1|2?"), longName}) {
+    const fs::path folder = MakeFolder(name);
+    const std::u16string path = siblings::ScanFolderDevicePath(folder);
+    EXPECT_LE(path.size(), std::u16string_view(siblings::kScanFolderLinks).size() + 1 + siblings::kMaxLinkNameUnits + 17);
+    EXPECT_FALSE(path.back() >= 0xD800 && path.back() <= 0xDFFF);
+    std::string failure;
+    ASSERT_TRUE(siblings::PointScanFolderAt(folder.string(), &failure)) << failure;
+    EXPECT_EQ(fs::read_symlink(LinkTo(folder)), folder) << name;
+  }
 }
 
 TEST_F(ScanFolderTest, WhatIsNotAFolderIsRefusedByItsName) {
@@ -58,16 +103,18 @@ TEST_F(ScanFolderTest, WhatIsNotAFolderIsRefusedByItsName) {
     EXPECT_FALSE(siblings::PointScanFolderAt(folder, &failure)) << folder;
     EXPECT_EQ(failure, folder + " is not a folder");
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(Link())));
+  const std::string links = DiskPathOf(siblings::kScanFolderLinks);
+  EXPECT_TRUE(!fs::exists(links) || fs::is_empty(links));
   EXPECT_EQ(Setting(), u"");
 }
 
 TEST_F(ScanFolderTest, AFolderInTheLinksPlaceIsLeftAlone) {
-  fs::create_directories(Link());
+  const fs::path photos = MakeFolder("photos");
+  fs::create_directories(LinkTo(photos));
   std::string failure;
-  EXPECT_FALSE(siblings::PointScanFolderAt(MakeFolder("photos").string(), &failure));
-  EXPECT_EQ(failure, Link() + " exists and is not a link of the shell's");
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(Link())));
+  EXPECT_FALSE(siblings::PointScanFolderAt(photos.string(), &failure));
+  EXPECT_EQ(failure, LinkTo(photos) + " exists and is not a link of the shell's");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(LinkTo(photos))));
   EXPECT_EQ(Setting(), u"");
 }
 

@@ -1,17 +1,28 @@
 // The shell's files of engine images: a 24-bit BMP that reads back as the same
 // picture, a PNG that holds its colours, and nothing written for an empty image or
-// a path that cannot be written (the latter with a line in the debug output).
+// a path that cannot be written (the latter with a line in the debug output), nor
+// for a full disk, without a word on stderr.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/dravik/Image.h"
+#include "platform/debug_output.h"
 #include "shell/tools/ImageFiles.h"
 #include "support/debug_capture.h"
 #include "support/temp_root.h"
@@ -94,6 +105,75 @@ TEST_F(ShellImageFilesTest, AnEmptyImageOrAnUnwritablePathWritesNothing) {
   EXPECT_FALSE(shell::WritePngFile(image, PathOf("no/such/folder/out.png").c_str()));
   EXPECT_EQ(capture.LinesContaining(u"shell::WriteBmpFile: cannot write").size(), 1u);
   EXPECT_EQ(capture.LinesContaining(u"shell::WritePngFile: cannot write").size(), 1u);
+}
+
+// What `work` prints on stderr, the debug output kept off it.
+std::string StderrOf(const std::function<void()>& work) {
+  platform::SetDebugOutputToStderr(false);
+  std::FILE* capture = std::tmpfile();
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(capture), STDERR_FILENO);
+  work();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(capture);
+  platform::SetDebugOutputToStderr(true);
+  return text;
+}
+
+// Runs `work` on a thread of its own without root's power to pass over file
+// permissions, so that a read-only folder is read-only to it whoever runs the test.
+void WithoutPermissionOverride(const std::function<void()>& work) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) == 0) {
+      data[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
+      syscall(SYS_capset, &header, data);  // this thread's capabilities alone
+    }
+    work();
+  }).join();
+}
+
+TEST_F(ShellImageFilesTest, AReadOnlyFolderOrAFullDiskFailsWithoutAWordOnStderr) {
+  // A small picture, which the C library holds until the file is closed, and one that
+  // passes through its buffer on the way.
+  dravik::Image small, large;
+  LoadColours(small);
+  ASSERT_TRUE(large.LoadPixels(300, 300, test_images::Rgb565Pattern(300, 300).data()));
+  const std::string readOnly = PathOf("read-only");
+  std::filesystem::create_directories(readOnly);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    bool (*write)(const dravik::Image&, const char*);
+  };
+  const Case cases[] = {
+      {"BMP in a read-only folder", readOnly + "/out.bmp", shell::WriteBmpFile},
+      {"PNG in a read-only folder", readOnly + "/out.png", shell::WritePngFile},
+      {"BMP on a full disk", "/dev/full", shell::WriteBmpFile},
+      {"PNG on a full disk", "/dev/full", shell::WritePngFile},
+  };
+  for (const Case& c : cases) {
+    for (const dravik::Image* image : {&small, &large}) {
+      DebugOutputCapture capture;
+      bool written = true;
+      const std::string printed =
+          StderrOf([&] { WithoutPermissionOverride([&] { written = c.write(*image, c.path.c_str()); }); });
+      EXPECT_FALSE(written) << c.what << ", " << image->GetWidth() << " pixels wide";
+      EXPECT_EQ(printed, "") << c.what;
+      EXPECT_EQ(capture.LinesContaining(u"cannot write").size(), 1u) << c.what;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+  struct stat full {};
+  EXPECT_EQ(stat("/dev/full", &full), 0) << "a device is not a partial file to remove";
+  EXPECT_TRUE(S_ISCHR(full.st_mode));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The shell's resampling of engine images, through the imaging kit's area resampler:
-// copies at the same size, whole-pixel enlargement, area shares when shrinking,
-// colours kept, and the sizes refused.
+// The shell's resampling of engine images: copies at the same size, bilinear
+// enlargement as a GPU shows a texture, area shares when shrinking (the imaging kit's
+// area resampler), colours kept, and the sizes refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,16 +34,64 @@ TEST(ShellImageResizeTest, AtItsOwnSizeThePictureIsCopied) {
   EXPECT_EQ(shell::ResamplePixels(*image, 37, 23), pixels);
 }
 
-TEST(ShellImageResizeTest, AWholeMultipleRepeatsEachPixel) {
-  const std::vector<std::uint16_t> pixels = Rgb565Pattern(5, 3);
-  const auto image = ImageOf(5, 3, pixels);
-  for (int factor : {2, 4}) {
-    const std::vector<std::uint16_t> resampled = shell::ResamplePixels(*image, 5 * factor, 3 * factor);
-    ASSERT_EQ(resampled.size(), pixels.size() * factor * factor) << factor;
-    for (int y = 0; y < 3 * factor; ++y)
-      for (int x = 0; x < 5 * factor; ++x)
-        ASSERT_EQ(resampled[static_cast<std::size_t>(y) * 5 * factor + x], pixels[(y / factor) * 5 + x / factor])
-            << "factor " << factor << " at (" << x << ", " << y << ")";
+// One channel of an RGB565 pixel and its largest value.
+struct Channel {
+  int shift, top;
+};
+constexpr Channel kChannels[] = {{11, 31}, {5, 63}, {0, 31}};
+
+// Bilinear filtering with the sample points at the pixel centres and the edges
+// clamped, as a GPU samples a texture, channel by channel in RGB565 steps, unrounded.
+double BilinearAt(const std::vector<std::uint16_t>& pixels, int width, int height, int outWidth, int outHeight, int x,
+                  int y, Channel channel) {
+  const auto axis = [](int at, int from, int to, int* low, int* high) {
+    const double u = std::clamp((at + 0.5) * from / to - 0.5, 0.0, from - 1.0);
+    *low = static_cast<int>(u);
+    *high = std::min(*low + 1, from - 1);
+    return u - *low;
+  };
+  int x0, x1, y0, y1;
+  const double fx = axis(x, width, outWidth, &x0, &x1), fy = axis(y, height, outHeight, &y0, &y1);
+  const auto at = [&](int px, int py) { return pixels[static_cast<std::size_t>(py) * width + px] >> channel.shift & channel.top; };
+  return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x1, y0)) + fy * ((1 - fx) * at(x0, y1) + fx * at(x1, y1));
+}
+
+TEST(ShellImageResizeTest, EnlargingFiltersBilinearlyWithoutRepeatedPixelBlocks) {
+  // A smooth gradient steep enough that every source pixel differs from its neighbours.
+  constexpr int kSide = 16;
+  std::vector<std::uint16_t> pixels;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      pixels.push_back(static_cast<std::uint16_t>((2 * y) << 11 | (4 * x) << 5 | (x + y)));
+  const auto image = ImageOf(kSide, kSide, pixels);
+  for (auto [width, height] : {std::pair{3 * kSide, 3 * kSide}, std::pair{41, 29}}) {
+    const std::vector<std::uint16_t> enlarged = shell::ResamplePixels(*image, width, height);
+    ASSERT_EQ(enlarged.size(), static_cast<std::size_t>(width) * height) << width << " x " << height;
+    const auto out = [&](int x, int y) { return enlarged[static_cast<std::size_t>(y) * width + x]; };
+
+    // At a whole multiple, no block of the pixels that one source pixel covers (which
+    // a box filter gives its colour) is a single colour.
+    const int factor = width / kSide;
+    for (int sy = 0; factor * kSide == width && sy < kSide; ++sy)
+      for (int sx = 0; sx < kSide; ++sx) {
+        bool uniform = true;
+        for (int y = sy * factor; y < (sy + 1) * factor; ++y)
+          for (int x = sx * factor; x < (sx + 1) * factor; ++x) uniform = uniform && out(x, y) == out(sx * factor, sy * factor);
+        EXPECT_FALSE(uniform) << "the block of source pixel (" << sx << ", " << sy << ") repeats one colour";
+      }
+
+    // Bilinear filtering computed here and rounded to RGB565, but for rounding: each
+    // channel on its own scale.
+    double squares = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (const Channel& channel : kChannels) {
+          const double expected = std::round(BilinearAt(pixels, kSide, kSide, width, height, x, y, channel));
+          const double error = ((out(x, y) >> channel.shift & channel.top) - expected) / channel.top;
+          squares += error * error;
+        }
+    const double psnr = 10 * std::log10(3.0 * width * height / std::max(squares, 1e-9));
+    EXPECT_GT(psnr, 50.0) << width << " x " << height;
   }
 }
 
