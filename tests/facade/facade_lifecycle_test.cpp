@@ -18,6 +18,7 @@ struct ModeCase {
   bool initResult;
   DWORD watches;
   bool launchResult;
+  const char16_t* program;  // the window class of the program the launch starts, or null
 };
 
 TEST_F(FacadeTest, ConstructionAndDestructionWithoutInit) {
@@ -63,10 +64,10 @@ TEST_F(FacadeTest, TheScreenSidesAreTheLargerAndTheSmallerOfItsSize) {
 TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
   MakeList(6);
   const ModeCase cases[] = {
-      {0, true, 1, true},
-      {1, true, 1, true},
-      {2, true, 1, true},
-      {3, false, 0, false},
+      {0, true, 1, true, nullptr},
+      {1, true, 1, true, u"ZAVAlbumClass"},
+      {2, true, 1, true, u"Trawlix"},
+      {3, false, 0, false, nullptr},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -78,12 +79,12 @@ TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
     facade.GetImage(3, &type, &width, &height, &blank);
     EXPECT_EQ(blank, 0u);
     EXPECT_EQ(facade.LaunchEngine(), c.launchResult);
+    // Mode 1 starts the album application, mode 2 the scanner; the scanner may end
+    // again when the facade goes.
+    if (c.program) EXPECT_TRUE(RunUntil([&] { return FindWindowW(c.program, nullptr) != nullptr; }));
     facade.DeInit();
     facade_.reset();
   }
-  // Mode 1 started the album application, mode 2 the scanner.
-  EXPECT_TRUE(RunUntil([] { return FindWindowW(u"ZAVAlbumClass", nullptr) != nullptr; }));
-  EXPECT_TRUE(RunUntil([] { return FindWindowW(u"Trawlix", nullptr) != nullptr; }));
   EXPECT_EQ(Count(u"Parvel::Services::Vistorel::ZAVVistorel::LaunchEngine"), 4u);
 }
 
