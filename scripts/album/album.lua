@@ -10,6 +10,7 @@ end
 
 local WAIT_FOR_LIST_MS = 60000
 local WAIT_FOR_PICTURE_MS = 20000
+local WAIT_SLICE_MS = 50
 local SHEET_COLUMNS = 6
 local SHEET_BOX = 256
 
@@ -33,7 +34,8 @@ if not linked then error(why_not) end
 local t_start = shell.now_ms()
 local run_mark = shell.log_mark()
 local album = ZAVVistorel()
-local finished = {}     -- item index -> 1 when its picture reached a decode buffer, 0 when not
+local finished = {}     -- item index -> 1 when its picture reached a decode buffer, 0 when not;
+                        -- the first window's account
 local waiting_for = nil -- what the dispatcher loop runs for: an item index, or "window"
 local list_changed = true -- the walk reads the items' names again
 local t_first_texture, t_window
@@ -117,6 +119,26 @@ local function why_failed(path)
   return "could not be decoded"
 end
 
+-- Waits while the decode thread still works for item i, in short slices, and gives its
+-- texture once a decode buffer holds it; nil when the decode thread failed the item
+-- (the decode thread tries the items beyond its window once and tells nobody when one
+-- fails), or no word came in time.
+local function wait_for_picture(i)
+  local since = shell.now_ms()
+  while true do
+    local texture = album:GetImage(i)
+    if album:IsImageBlank() == 0 then return texture end
+    if album:IsImageCorrupt(i) == 1 or shell.interrupted() then return nil end
+    if elapsed(since) >= WAIT_FOR_PICTURE_MS then
+      print(string.format("[%d] no word from the decode thread within %d s", i, WAIT_FOR_PICTURE_MS / 1000))
+      return nil
+    end
+    waiting_for = i
+    shell.run_until_stopped(WAIT_SLICE_MS)
+    waiting_for = nil
+  end
+end
+
 local i = 0
 local paths -- the file of item k is paths[k + 1]
 while i < album:GetImageCount() do
@@ -128,17 +150,10 @@ while i < album:GetImageCount() do
   local t_item = shell.now_ms()
 
   album:SetCurrent(i)
-  if finished[i] == nil then
-    waiting_for = i
-    if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS) then
-      print(string.format("[%d] no word from the decode thread within %d s", i, WAIT_FOR_PICTURE_MS / 1000))
-    end
-    waiting_for = nil
-  end
   local count_before = album:GetImageCount()
-  local texture = album:GetImage(i)
+  local texture = wait_for_picture(i)
   local from = "buffer"
-  if album:IsImageBlank() == 1 then
+  if not texture then
     texture = album:GetThumbnailImage(i)
     from = "decoded at once"
   end
@@ -149,20 +164,8 @@ while i < album:GetImageCount() do
     failures[#failures + 1] = string.format("%s: %s", name, why)
     print(string.format("[%d] %s: skipped (%s)", i, name, why))
   end
-  if dropped > 0 then
-    -- The items after the dropped ones moved up, their decoded pictures with them.
-    local moved = {}
-    for k, has_buffer in pairs(finished) do
-      if k < i then
-        moved[k] = has_buffer
-      elseif k >= i + dropped then
-        moved[k - dropped] = has_buffer
-      end
-    end
-    finished = moved
-    -- A failed item leaves the list, and the next takes its index.
-    for _ = 1, dropped do table.remove(paths, i + 1) end
-  end
+  -- A failed item leaves the list, and the next takes its index.
+  for _ = 1, dropped do table.remove(paths, i + 1) end
 
   if texture:GetWidth() > 0 then
     local name = basename(paths[i + 1])

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "album_folder.h"
+#include "album_run.h"
 #include "kit_texture.h"
 #include "platform/wide.h"
 #include "platform/windows.h"
 #include "support/generous_wait.h"
-#include "support/shell_process.h"
 
 namespace {
 
@@ -58,25 +58,8 @@ Difference Compare(const Picture& a, const Picture& b) {
   return difference;
 }
 
-class AlbumJobTest : public ShellRootTest {
+class AlbumJobTest : public AlbumRunTest {
  protected:
-  void SetUp() override {
-    ShellRootTest::SetUp();
-    photos_ = fs::path(RootPath()) / "user" / "photos";
-    out_ = fs::path(RootPath()) / "user" / "album-out";
-  }
-
-  // Runs the shell on the album script, as scripts/run.sh does, on this test's root,
-  // for at most 300 s.
-  ShellOutcome RunAlbum(const fs::path& folder) {
-    fs::create_directories(out_ / "textures");
-    fs::create_directories(out_ / "full");
-    ShellLaunch launch =
-        LaunchOnRoot("/usr/bin/timeout", {"300", PARVELSHELL_PATH, ALBUM_SCRIPT_PATH, folder.string(), out_.string()});
-    launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
-    return RunShell(launch);
-  }
-
   // The device path the scanner lists for a file of the folder.
   static std::u16string DevicePath(const std::string& name) {
     return u"\\Album Folder\\" + platform::Utf8ToUtf16(name);
@@ -88,9 +71,6 @@ class AlbumJobTest : public ShellRootTest {
     std::snprintf(stem, sizeof stem, "%03d-", index);
     return out_ / "textures" / (stem + name + ".png");
   }
-
-  fs::path photos_;
-  fs::path out_;
 };
 
 TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
