@@ -8,6 +8,15 @@ if not folder or not out_dir then
   error("usage: album.lua PHOTO_FOLDER OUT_DIR")
 end
 
+-- One run per root at a time: a second run would point the scanner at its own folder
+-- and take the first run's items away. Nothing of the root is touched before this.
+local held, why_not_held = shell.hold_root()
+if not held then
+  io.stderr:write(why_not_held, "\n")
+  shell.set_exit_status(3)
+  return
+end
+
 local WAIT_FOR_LIST_MS = 60000
 local WAIT_FOR_PICTURE_MS = 20000
 local WAIT_SLICE_MS = 50

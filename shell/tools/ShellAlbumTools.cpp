@@ -5,6 +5,7 @@
 
 #include "ContactSheetFunction.h"
 #include "LogQueries.h"
+#include "RootHold.h"
 #include "ScriptArguments.h"
 #include "shell/siblings/ScanFolder.h"
 
@@ -34,6 +35,7 @@ int ScannerFolder(lua_State* L) {
 void AddAlbumTools(lua_State* L) {
   shell::AddLogQueries(L);
   shell::AddContactSheetFunction(L);
+  shell::AddRootHold(L);
   static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

@@ -14,10 +14,13 @@ void AlbumRunTest::SetUp() {
 ShellLaunch AlbumRunTest::AlbumLaunch(const fs::path& folder, int seconds) const {
   fs::create_directories(out_ / "textures");
   fs::create_directories(out_ / "full");
-  // The shell takes its first SIGTERM as the script's to notice: the kill that
-  // follows ends a shell that does not end on it.
-  ShellLaunch launch = LaunchOnRoot("/usr/bin/timeout", {"-k", "5", std::to_string(seconds), PARVELSHELL_PATH,
-                                                         ALBUM_SCRIPT_PATH, folder.string(), out_.string()});
+  ShellLaunch launch = LaunchOnRoot(PARVELSHELL_PATH, {ALBUM_SCRIPT_PATH, folder.string(), out_.string()});
+  if (seconds > 0) {
+    // The shell takes its first SIGTERM as the script's to notice: the kill that
+    // follows ends a shell that does not end on it.
+    launch.arguments.insert(launch.arguments.begin(), {"-k", "5", std::to_string(seconds), launch.program});
+    launch.program = "/usr/bin/timeout";
+  }
   launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
   return launch;
 }

@@ -15,7 +15,8 @@ class AlbumRunTest : public ShellRootTest {
 
   // The launch of the shell on the album script over `folder` into out_, as
   // scripts/run.sh starts it; it is ended after `seconds` (a bound only a stall
-  // reaches). OUT_DIR's textures/ and full/ are made as the script finds them.
+  // reaches), or left to the caller with 0 seconds, for a test that signals the shell
+  // itself. OUT_DIR's textures/ and full/ are made as the script finds them.
   ShellLaunch AlbumLaunch(const std::filesystem::path& folder, int seconds = 300) const;
   // Runs that launch to its end.
   ShellOutcome RunAlbum(const std::filesystem::path& folder, int seconds = 300) const;
