@@ -35,8 +35,20 @@ local function elapsed(since)
   return shell.now_ms() - since
 end
 
+-- The first file that cannot be written ends the job, said once: what and why.
+local write_failure
+local function written(path, ok, why)
+  if not ok and not write_failure then
+    write_failure = path .. (why and (": " .. why) or "")
+    io.stderr:write(string.format("cannot write %s; the job stops\n", write_failure))
+    shell.set_exit_status(1)
+  end
+  return ok
+end
+
 require "vistorel_svc"
-shell.log_to_file(out_dir .. "/debug.log")
+local log_path = out_dir .. "/debug.log"
+if not written(log_path, shell.log_to_file(log_path)) then return end
 local linked, why_not = shell.scanner_folder(folder)
 if not linked then error(why_not) end
 
@@ -150,7 +162,7 @@ end
 
 local i = 0
 local paths -- the file of item k is paths[k + 1]
-while i < album:GetImageCount() do
+while i < album:GetImageCount() and not write_failure do
   if list_changed then
     list_changed = false
     paths = {}
@@ -181,7 +193,8 @@ while i < album:GetImageCount() do
     local stem = string.format("%03d-%s", i, safe_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
     local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
-    shell.write_image(texture, out_dir .. "/textures/" .. stem .. ".png")
+    local texture_path = out_dir .. "/textures/" .. stem .. ".png"
+    if not written(texture_path, shell.write_image(texture, texture_path)) then break end
     sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name)
     local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from, source_w, source_h)
 
@@ -190,8 +203,9 @@ while i < album:GetImageCount() do
       -- the album shows it, so that it looks as it does on the phone.
       local full = album:GetFullImage(i)
       local shown_w, shown_h = album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum()
+      local full_path = out_dir .. "/full/" .. stem .. ".png"
       if full:GetWidth() > 0 then
-        shell.write_image(full, out_dir .. "/full/" .. stem .. ".png", shown_w, shown_h)
+        if not written(full_path, shell.write_image(full, full_path, shown_w, shown_h)) then break end
         line = line .. string.format(", whole picture shown %dx%d turned %d", shown_w, shown_h, album:GetRotateToAlbum())
       else
         line = line .. ", no whole picture"
@@ -224,17 +238,18 @@ for k = 0, stacked - 1 do
     item:GetOpacity(), rx, ry, rz, item:FindAsset("edgeShadowSprit"):GetAlpha()))
 end
 
-if sheet:count() > 0 then
-  sheet:write(out_dir .. "/contact-sheet.png")
-end
+local sheet_path = out_dir .. "/contact-sheet.png"
+if not write_failure and sheet:count() > 0 then written(sheet_path, sheet:write(sheet_path)) end
 
-print("")
-print(string.format("items: %d, decoded: %d, failed: %d", count, decoded, failed))
-for _, failure in ipairs(failures) do print("  failed: " .. failure) end
-if t_first_texture then print(string.format("first texture after %d ms", t_first_texture)) end
-if t_window then print(string.format("window of %d textures after %d ms", window, t_window)) end
-print(string.format("image cache hits: %d%s", hits, hits > 0 and " (served from the shared image cache)" or ""))
-print(string.format("written to %s", out_dir))
+if not write_failure then
+  print("")
+  print(string.format("items: %d, decoded: %d, failed: %d", count, decoded, failed))
+  for _, failure in ipairs(failures) do print("  failed: " .. failure) end
+  if t_first_texture then print(string.format("first texture after %d ms", t_first_texture)) end
+  if t_window then print(string.format("window of %d textures after %d ms", window, t_window)) end
+  print(string.format("image cache hits: %d%s", hits, hits > 0 and " (served from the shared image cache)" or ""))
+  print(string.format("written to %s", out_dir))
+end
 
 album:DeInit()
 album = nil

@@ -1,6 +1,7 @@
 #include "DebugOutputWatch.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/wide.h"
 
@@ -13,8 +14,9 @@ DebugOutputWatch& DebugOutputWatch::Instance() {
 
 DebugOutputWatch::DebugOutputWatch() { platform::AddDebugOutputObserver(this); }
 
-bool DebugOutputWatch::LogToFile(const std::string& path) {
+bool DebugOutputWatch::LogToFile(const std::string& path, int* error) {
   std::FILE* file = std::fopen(path.c_str(), "w");
+  *error = file ? 0 : errno;
   std::lock_guard<std::mutex> hold(m_Lock);
   if (m_File) std::fclose(m_File);
   m_File = file;

@@ -21,8 +21,9 @@ class DebugOutputWatch final : public platform::DebugOutputObserver {
   static DebugOutputWatch& Instance();
 
   // Writes every later line to a new file at `path` in place of an earlier log file;
-  // false when it cannot be made, and then no file is written.
-  bool LogToFile(const std::string& path);
+  // false, with the errno of the failed open in `error`, when it cannot be made, and
+  // then no file is written.
+  bool LogToFile(const std::string& path, int* error);
   // The number the next line gets: a mark for the lines printed from now on.
   unsigned long long Mark();
   // Lines from `mark` on that hold `text`.

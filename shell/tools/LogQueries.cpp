@@ -4,6 +4,7 @@
 
 #include "DebugOutputWatch.h"
 #include "ScriptArguments.h"
+#include "WriteResult.h"
 
 namespace shell {
 namespace {
@@ -14,8 +15,9 @@ unsigned long long MarkArgument(lua_State* L, int index) {
 }
 
 int LogToFile(lua_State* L) {
-  lua_pushboolean(L, DebugOutputWatch::Instance().LogToFile(StringArgument(L, 1)));
-  return 1;
+  int error = 0;
+  const bool made = DebugOutputWatch::Instance().LogToFile(StringArgument(L, 1), &error);
+  return PushWriteResult(L, made, error);
 }
 
 int LogMark(lua_State* L) {

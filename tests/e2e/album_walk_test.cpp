@@ -3,9 +3,11 @@
 // what the job tells about all of it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "album_folder.h"
 #include "album_run.h"
@@ -16,11 +18,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 class AlbumWalkTest : public AlbumRunTest {
  protected:
   void SetUp() override {
     AlbumRunTest::SetUp();
     ASSERT_TRUE(e2e::WriteWalkFolder(photos_.string()));
+  }
+
+  // Runs the job into out_ made read-only: by its mode, or, for a user whom modes do
+  // not stop (root), mounted read-only in a mount namespace of the job's own. False
+  // when neither can be had.
+  bool RunIntoReadOnlyFolder(ShellOutcome* outcome) {
+    ShellLaunch launch = AlbumLaunch(photos_, 120);
+    fs::permissions(out_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (access(out_.c_str(), W_OK) == 0) {
+      const std::vector<std::string> mounted = {
+          "--mount", "sh", "-c", "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+          out_.string()};
+      ShellLaunch probe = launch;
+      probe.program = "/usr/bin/unshare";
+      probe.arguments = mounted;
+      probe.arguments.push_back("/bin/true");
+      if (RunShell(probe).status != 0) return false;
+      launch.arguments.insert(launch.arguments.begin(), launch.program);
+      launch.arguments.insert(launch.arguments.begin(), mounted.begin(), mounted.end());
+      launch.program = "/usr/bin/unshare";
+    }
+    *outcome = RunShell(launch);
+    fs::permissions(out_, fs::perms::owner_write, fs::perm_options::add);
+    return true;
   }
 
   // The summary's line of a whole walk of the folder.
@@ -68,6 +101,29 @@ TEST_F(AlbumWalkTest, ASecondRunOnTheSameRootSaysSoAndLeavesTheFirstAlone) {
       << refused.err;
   ASSERT_EQ(done.status, 0) << done.out << done.err;
   EXPECT_NE(done.out.find(WholeWalk()), std::string::npos) << done.out;
+}
+
+// A file that cannot be written ends the job at once, said in one line that names the
+// file and why, with a status that says it failed; the PNG writer prints nothing.
+TEST_F(AlbumWalkTest, AFileThatCannotBeWrittenEndsTheJobWithOneLineAndAFailure) {
+  ShellOutcome readOnly;
+  if (RunIntoReadOnlyFolder(&readOnly)) {
+    EXPECT_GT(readOnly.status, 0) << readOnly.out << readOnly.err;
+    const std::string line = "cannot write " + (out_ / "debug.log").string() + ": ";
+    EXPECT_NE(readOnly.err.find(line), std::string::npos) << readOnly.err;
+    EXPECT_EQ(readOnly.out.find("written to"), std::string::npos) << readOnly.out;
+  } else {
+    ADD_FAILURE() << "no read-only folder can be had here";
+  }
+  // A disk that is full: the sheet's file is the device that takes no byte.
+  fs::create_symlink("/dev/full", out_ / "contact-sheet.png");
+  ShellOutcome full = RunAlbum(photos_, 120);
+  EXPECT_GT(full.status, 0) << full.out << full.err;
+  EXPECT_NE(full.err.find("cannot write " + (out_ / "contact-sheet.png").string() + ": No space left on device"),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(full.err.find("libpng"), std::string::npos) << full.err;
+  for (const ShellOutcome* outcome : {&readOnly, &full}) EXPECT_EQ(Occurrences(outcome->err, "cannot write"), 1u);
 }
 
 }  // namespace

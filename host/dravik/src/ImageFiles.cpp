@@ -2,6 +2,7 @@
 // A file is written whole or not at all: a failed write removes what it began.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,22 +25,32 @@ void PutDword(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// Logs the failure; errno keeps its reason for the caller.
 void Failed(const char* what, const char* path) {
+  const int error = errno;
   NKDbgPrintfW(u"dravik::Image::%s: cannot write %s\r\n", platform::Utf8ToUtf16(what).c_str(),
                platform::Utf8ToUtf16(path).c_str());
+  errno = error;
 }
 
 // Closes the file; on failure, removes it.
 bool Finish(std::FILE* file, bool written, const char* what, const char* path) {
   const bool closed = std::fclose(file) == 0;
   if (written && closed) return true;
+  const int error = errno;
   std::remove(path);
+  errno = error;
   Failed(what, path);
   return false;
 }
 
+// libpng's own handlers print every error and warning on stderr; the writer tells a
+// failure by its result alone.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
 bool WritePng(std::FILE* file, const Image& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
