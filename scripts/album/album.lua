@@ -27,8 +27,11 @@ local function basename(path)
   return (path:gsub("\\", "/"):match("([^/]*)$"))
 end
 
-local function safe_name(name)
-  return (name:gsub("[^%w%._%-]", "_"))
+-- The item's part of its output files' names: its file name without the extension,
+-- each '/' and control character replaced; letters beyond ASCII stay (UTF-8).
+local function output_name(name)
+  local stem = name:match("^(.+)%.[^.]*$") or name
+  return (stem:gsub("[%c/]", "_"))
 end
 
 local function elapsed(since)
@@ -190,7 +193,7 @@ while i < album:GetImageCount() and not write_failure do
 
   if texture:GetWidth() > 0 then
     local name = basename(paths[i + 1])
-    local stem = string.format("%03d-%s", i, safe_name(name))
+    local stem = string.format("%03d-%s", i, output_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
     local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
     local texture_path = out_dir .. "/textures/" .. stem .. ".png"

@@ -65,11 +65,11 @@ class AlbumJobTest : public AlbumRunTest {
     return u"\\Album Folder\\" + platform::Utf8ToUtf16(name);
   }
 
-  // The texture written for item `index`.
-  fs::path TextureFile(int index, const std::string& name) const {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%03d-", index);
-    return out_ / "textures" / (stem + name + ".png");
+  // The texture (in textures/) or the whole picture (in full/) written for item `index`.
+  fs::path OutputFile(const char* kind, int index, const std::string& name) const {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03d-", index);
+    return out_ / kind / (prefix + fs::path(name).stem().string() + ".png");
   }
 };
 
@@ -93,7 +93,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   int index = 0;
   for (const e2e::AlbumFile& file : e2e::AlbumFiles()) {
     if (!file.picture) continue;
-    const Picture written = ReadPng(TextureFile(index, file.name));
+    const Picture written = ReadPng(OutputFile("textures", index, file.name));
     ASSERT_GT(written.width, 0) << file.name;
     if (file.video) {
       EXPECT_EQ(written.width, 256) << file.name;
@@ -107,9 +107,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
       const std::regex shown(file.name + ": texture .* whole picture shown (\\d+)x(\\d+)");
       std::smatch match;
       ASSERT_TRUE(std::regex_search(first.out, match, shown)) << first.out;
-      char stem[16];
-      std::snprintf(stem, sizeof stem, "%03d-", index);
-      const Picture whole = ReadPng(out_ / "full" / (stem + file.name + ".png"));
+      const Picture whole = ReadPng(OutputFile("full", index, file.name));
       EXPECT_EQ(whole.width, std::stoi(match[1])) << file.name;
       EXPECT_EQ(whole.height, std::stoi(match[2])) << file.name;
     }
@@ -136,7 +134,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   ASSERT_TRUE(std::regex_search(second.out, hits, std::regex("image cache hits: (\\d+) \\(served from the shared")))
       << second.out;
   EXPECT_GE(std::stoi(hits[1]), 8);
-  const Picture cached = ReadPng(TextureFile(0, "01-baseline.jpg"));
+  const Picture cached = ReadPng(OutputFile("textures", 0, "01-baseline.jpg"));
   const Difference difference = Compare(cached, KitTexture(DevicePath("01-baseline.jpg")));
   EXPECT_LT(difference.mean, 4.0);
 }

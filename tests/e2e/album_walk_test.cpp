@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +125,19 @@ TEST_F(AlbumWalkTest, AFileThatCannotBeWrittenEndsTheJobWithOneLineAndAFailure) 
       << full.err;
   EXPECT_EQ(full.err.find("libpng"), std::string::npos) << full.err;
   for (const ShellOutcome* outcome : {&readOnly, &full}) EXPECT_EQ(Occurrences(outcome->err, "cannot write"), 1u);
+}
+
+// Output files keep the item's name, letters beyond ASCII and all, without its own
+// extension.
+TEST_F(AlbumWalkTest, OutputFilesKeepTheItemsNameInUtf8WithoutItsExtension) {
+  const ShellOutcome run = RunAlbum(photos_, 120);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // The last item once the broken files have left the list.
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%03d-", e2e::kWalkItems - static_cast<int>(e2e::WalkBrokenFiles().size()) - 1);
+  const std::string name = prefix + fs::path(e2e::kWalkUtf8Name).stem().string() + ".png";
+  EXPECT_TRUE(fs::is_regular_file(out_ / "textures" / name)) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(out_ / "full" / name)) << run.out;
 }
 
 }  // namespace
