@@ -7,6 +7,8 @@ local folder, out_dir = arg[1], arg[2]
 if not folder or not out_dir then
   error("usage: album.lua PHOTO_FOLDER OUT_DIR")
 end
+-- A line at a time also into a pipe, so that a reader sees the walk as it goes.
+io.stdout:setvbuf("line")
 
 -- One run per root at a time: a second run would point the scanner at its own folder
 -- and take the first run's items away. Nothing of the root is touched before this.
@@ -93,7 +95,7 @@ album:OnRadovNavComplete()
 
 -- The scanner writes the media list and announces it; a list left by an earlier run
 -- is already loaded by Init, and is replaced when the scanner's arrives.
-if not shell.run_until_stopped(WAIT_FOR_LIST_MS) then
+if not shell.run_until_stopped(WAIT_FOR_LIST_MS) and not shell.interrupted() then
   print(string.format("No media list from the scanner within %d s.", WAIT_FOR_LIST_MS / 1000))
 end
 
@@ -107,7 +109,7 @@ if window_done() then
   t_window = elapsed(t_start)
 else
   waiting_for = "window"
-  if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2) then
+  if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2) and not shell.interrupted() then
     print(string.format("no word from the decode thread on the first %d items within %d s", window,
       WAIT_FOR_PICTURE_MS * 2 / 1000))
   end
@@ -165,7 +167,8 @@ end
 
 local i = 0
 local paths -- the file of item k is paths[k + 1]
-while i < album:GetImageCount() and not write_failure do
+-- Ctrl-C or SIGTERM ends the walk after the current item; what was done is written.
+while i < album:GetImageCount() and not write_failure and not shell.interrupted() do
   if list_changed then
     list_changed = false
     paths = {}
@@ -246,6 +249,10 @@ if not write_failure and sheet:count() > 0 then written(sheet_path, sheet:write(
 
 if not write_failure then
   print("")
+  if shell.interrupted() then
+    print(string.format("interrupted: the walk stopped after %d of %d items", i, album:GetImageCount()))
+    shell.set_exit_status(130)
+  end
   print(string.format("items: %d, decoded: %d, failed: %d", count, decoded, failed))
   for _, failure in ipairs(failures) do print("  failed: " .. failure) end
   if t_first_texture then print(string.format("first texture after %d ms", t_first_texture)) end

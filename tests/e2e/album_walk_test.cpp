@@ -140,4 +140,23 @@ TEST_F(AlbumWalkTest, OutputFilesKeepTheItemsNameInUtf8WithoutItsExtension) {
   EXPECT_TRUE(fs::is_regular_file(out_ / "full" / name)) << run.out;
 }
 
+// SIGTERM in the middle of the walk (as Ctrl-C's SIGINT): the walk stops after the
+// item in hand, the sheet and the summary of what was done are written, and the job
+// says it was interrupted by its status. The output comes a line at a time, so the
+// walk's first line is there while it goes on.
+TEST_F(AlbumWalkTest, AnInterruptionEndsTheWalkWithTheSheetAndTheSummary) {
+  const ShellLaunch launch = AlbumLaunch(photos_, 0);
+  const pid_t running = StartShell(launch);
+  ASSERT_GT(running, 0);
+  const bool walking = WaitForText(launch.outPath, "[0] ", 60);
+  kill(running, SIGTERM);
+  const ShellOutcome run = FinishShell(running, launch);
+  ASSERT_TRUE(walking) << run.out;
+  EXPECT_EQ(run.status, 130) << run.out << run.err;
+  EXPECT_NE(run.out.find("interrupted: the walk stopped after"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("items: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(WholeWalk()), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(out_ / "contact-sheet.png"));
+}
+
 }  // namespace
