@@ -119,30 +119,10 @@ end
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
 
--- Why the kit refused a file, by the name of the result it logged.
-local KIT_REASONS = {
-  CERR_UNSUPPORTED_IMAGE = "not a picture the album reads",
-  CERR_MEMORY_LIMIT_EXCEEDED = "too large for the memory limit",
-  CERR_IMAGE_TOO_LARGE = "picture too large",
-  CERR_CORRUPT_DATA = "damaged data",
-  CERR_FILE_NOT_FOUND = "file not found",
-  CERR_IO_ERROR = "read error",
-}
+-- Why the album could not show a file, as the imaging kit tells when asked again.
 local function why_failed(path)
-  -- The decode of the file begins with its cache lookup; the kit's results that it
-  -- logged, "elog CERR_... source line", follow before the next file's.
-  local _, at = shell.log_find(run_mark, "GetImageCache " .. path)
-  if at then
-    local _, next_file = shell.log_find(at + 1, "GetImageCache ")
-    while true do
-      local line
-      line, at = shell.log_find(at + 1, "elog CERR_")
-      if not line or (next_file and at >= next_file) then break end
-      local reason = KIT_REASONS[line:match("elog (CERR_[%w_]*) ")]
-      if reason then return reason end
-    end
-  end
-  return "could not be decoded"
+  local _, text = shell.why_not_shown(path)
+  return text or "could not be decoded"
 end
 
 -- Waits while the decode thread still works for item i, in short slices, and gives its

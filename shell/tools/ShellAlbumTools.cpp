@@ -7,6 +7,7 @@
 #include "LogQueries.h"
 #include "RootHold.h"
 #include "ScriptArguments.h"
+#include "WhyNotShown.h"
 #include "shell/siblings/ScanFolder.h"
 
 namespace {
@@ -36,6 +37,7 @@ void AddAlbumTools(lua_State* L) {
   shell::AddLogQueries(L);
   shell::AddContactSheetFunction(L);
   shell::AddRootHold(L);
+  shell::AddWhyNotShown(L);
   static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

@@ -159,4 +159,15 @@ TEST_F(AlbumWalkTest, AnInterruptionEndsTheWalkWithTheSheetAndTheSummary) {
   EXPECT_TRUE(fs::is_regular_file(out_ / "contact-sheet.png"));
 }
 
+// Each kind of file that the album cannot show is told by its own reason, the
+// imaging kit's, in the walk's line and in the summary.
+TEST_F(AlbumWalkTest, EachKindOfBrokenFileGetsItsOwnReason) {
+  const ShellOutcome run = RunAlbum(photos_, 120);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const e2e::BrokenFile& file : e2e::WalkBrokenFiles()) {
+    EXPECT_NE(run.out.find(file.name + ": skipped (" + file.reason + ")"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  failed: " + file.name + ": " + file.reason + "\n"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
