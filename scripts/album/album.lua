@@ -22,6 +22,7 @@ end
 local WAIT_FOR_LIST_MS = 60000
 local WAIT_FOR_PICTURE_MS = 20000
 local WAIT_SLICE_MS = 50
+local CACHE_ENTRIES = 94 -- the shared image cache's
 local SHEET_COLUMNS = 6
 local SHEET_BOX = 256
 
@@ -119,6 +120,27 @@ end
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
 
+-- The items whose texture an image cache entry of an earlier run served. A decode
+-- looks its file up in the cache and, on a hit, uses the entry; an entry this run
+-- saved serves the walk's later decodes of the same file, which are no hits of the
+-- shared cache. (The service tells what it did only in its log.)
+local function hits_from_earlier_runs()
+  local saved, served, hits = {}, {}, 0
+  local looked_up -- the file of the latest lookup
+  for _, line in ipairs(shell.log_lines(run_mark, "GetImageCache \\", "SaveImageCache \\", "Use Cache ")) do
+    local lookup, save = line:match("GetImageCache (\\.*)$"), line:match("SaveImageCache (\\.*)$")
+    if lookup then
+      looked_up = lookup
+    elseif save then
+      saved[save] = true
+    elseif looked_up and not saved[looked_up] and not served[looked_up] then
+      served[looked_up] = true
+      hits = hits + 1
+    end
+  end
+  return hits
+end
+
 -- Why the album could not show a file, as the imaging kit tells when asked again.
 local function why_failed(path)
   local _, text = shell.why_not_shown(path)
@@ -202,7 +224,7 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
     i = i + 1
   end
 end
-local hits = shell.log_count(run_mark, "Use Cache")
+local hits = hits_from_earlier_runs()
 
 -- The photo stack of the album panel: the first items laid out as the panel shows them.
 local layout = AlbumPathLayout()
@@ -237,7 +259,12 @@ if not write_failure then
   for _, failure in ipairs(failures) do print("  failed: " .. failure) end
   if t_first_texture then print(string.format("first texture after %d ms", t_first_texture)) end
   if t_window then print(string.format("window of %d textures after %d ms", window, t_window)) end
-  print(string.format("image cache hits: %d%s", hits, hits > 0 and " (served from the shared image cache)" or ""))
+  print(string.format("image cache hits: %d%s", hits,
+    hits > 0 and " (served from the shared image cache, written by earlier runs)" or ""))
+  if count > CACHE_ENTRIES then
+    print(string.format("the list holds more items than the image cache's %d entries: a second run cannot be served " ..
+      "from the cache (a walk in order evicts each entry before its next use)", CACHE_ENTRIES))
+  end
   print(string.format("written to %s", out_dir))
 end
 

@@ -12,6 +12,7 @@ namespace shell {
 //   log_mark()             a mark for the lines printed from now on
 //   log_count(mark, text)  lines printed since the mark that hold the text
 //   log_find(mark, text)   the first such line and its number, or nil
+//   log_lines(mark, text...)  the lines since the mark that hold any of the texts
 void AddLogQueries(lua_State* L);
 
 }  // namespace shell

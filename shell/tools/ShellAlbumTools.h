@@ -5,6 +5,6 @@
 
 #include <lua.hpp>
 
-// Adds now_ms, log_to_file, log_mark, log_count, log_find, contact_sheet, hold_root,
-// why_not_shown and scanner_folder to the `shell` table on top of the stack.
+// Adds now_ms, log_to_file, log_mark, log_count, log_find, log_lines, contact_sheet,
+// hold_root, why_not_shown and scanner_folder to the `shell` table on top of the stack.
 void AddAlbumTools(lua_State* L);

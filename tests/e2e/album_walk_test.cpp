@@ -170,4 +170,20 @@ TEST_F(AlbumWalkTest, EachKindOfBrokenFileGetsItsOwnReason) {
   }
 }
 
+// The cache hits count the items that entries of earlier runs served: none on a fresh
+// root, although the walk's later decodes find the entries that its first ones saved;
+// every shown item on the second run.
+TEST_F(AlbumWalkTest, CacheHitsCountOnlyWhatEarlierRunsLeft) {
+  const ShellOutcome cold = RunAlbum(photos_, 120);
+  ASSERT_EQ(cold.status, 0) << cold.out << cold.err;
+  EXPECT_NE(cold.out.find("image cache hits: 0\n"), std::string::npos) << cold.out;
+  const ShellOutcome warm = RunAlbum(photos_, 120);
+  ASSERT_EQ(warm.status, 0) << warm.out << warm.err;
+  const int shown = e2e::kWalkItems - static_cast<int>(e2e::WalkBrokenFiles().size());
+  EXPECT_NE(warm.out.find("image cache hits: " + std::to_string(shown) + " (served from the shared image cache"),
+            std::string::npos)
+      << warm.out;
+  EXPECT_EQ(warm.out.find("more items than the image cache"), std::string::npos) << warm.out;
+}
+
 }  // namespace
