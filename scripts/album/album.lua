@@ -101,7 +101,11 @@ if not shell.run_until_stopped(WAIT_FOR_LIST_MS) and not shell.interrupted() the
 end
 
 local count = album:GetImageCount()
-print(string.format("%d items in %s", count, folder))
+local found = shell.media_count()
+print(string.format("%d photos and videos in %s", found, folder))
+if found > count then
+  print(string.format("the album's list holds the first %d of them", count))
+end
 
 -- The decode thread fills the window around item 0 first; the walk starts once it
 -- holds every picture (or failed it), as a person would first see the album panel.

@@ -8,6 +8,7 @@
 #include "RootHold.h"
 #include "ScriptArguments.h"
 #include "WhyNotShown.h"
+#include "shell/siblings/MediaCount.h"
 #include "shell/siblings/ScanFolder.h"
 
 namespace {
@@ -31,6 +32,13 @@ int ScannerFolder(lua_State* L) {
   return 1;
 }
 
+// media_count(): the photos and videos the scanner finds in its folder, all of them,
+// also beyond the album's list.
+int MediaCount(lua_State* L) {
+  lua_pushnumber(L, static_cast<lua_Number>(siblings::CountScannedMedia()));
+  return 1;
+}
+
 }  // namespace
 
 void AddAlbumTools(lua_State* L) {
@@ -38,6 +46,7 @@ void AddAlbumTools(lua_State* L) {
   shell::AddContactSheetFunction(L);
   shell::AddRootHold(L);
   shell::AddWhyNotShown(L);
-  static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {nullptr, nullptr}};
+  static const luaL_Reg kTools[] = {
+      {"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {"media_count", MediaCount}, {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

@@ -126,4 +126,17 @@ bool WriteWalkFolder(const std::string& folderPath) {
          WriteFile(folder / kWalkUtf8Name, test_images::EncodeJpeg(Scene(120, 90, Rgb{230, 60, 40})));
 }
 
+bool WritePhotos(const std::string& folderPath, int count) {
+  const std::filesystem::path folder(folderPath);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const Bytes photo = test_images::EncodeJpeg(Scene(16, 12, Rgb{250, 220, 40}));
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.jpg", i);
+    if (!WriteFile(folder / name, photo)) return false;
+  }
+  return true;
+}
+
 }  // namespace e2e

@@ -39,4 +39,8 @@ inline constexpr int kWalkItems = kWalkPhotos + 4 * 2 + 2;
 // be written.
 bool WriteWalkFolder(const std::string& folder);
 
+// Writes `count` tiny photos "0000.jpg"... into `folder` (made when missing); false when
+// one cannot be written.
+bool WritePhotos(const std::string& folder, int count);
+
 }  // namespace e2e

@@ -186,4 +186,20 @@ TEST_F(AlbumWalkTest, CacheHitsCountOnlyWhatEarlierRunsLeft) {
   EXPECT_EQ(warm.out.find("more items than the image cache"), std::string::npos) << warm.out;
 }
 
+// A folder of more photos than the album's list holds: the job says how many the folder
+// holds and that the list holds the first 99, and that a second run cannot be served
+// from the image cache of 94 entries.
+TEST_F(AlbumRunTest, AFolderBeyondTheListSaysHowManyItHoldsAndWhatTheListHolds) {
+  ASSERT_TRUE(e2e::WritePhotos(photos_.string(), 101));
+  const ShellOutcome run = RunAlbum(photos_, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("101 photos and videos in " + photos_.string() + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("the album's list holds the first 99 of them\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("items: 99, decoded: 99, failed: 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("the list holds more items than the image cache's 94 entries: a second run cannot be "
+                         "served from the cache"),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
