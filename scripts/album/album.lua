@@ -55,6 +55,35 @@ end
 require "vistorel_svc"
 local log_path = out_dir .. "/debug.log"
 if not written(log_path, shell.log_to_file(log_path)) then return end
+
+-- The files the job writes into OUT_DIR are listed in its manifest there, one path a
+-- line relative to OUT_DIR, each before it is written, so that the next run removes
+-- them, also after a run cut short, and nothing else: a rerun leaves only what it
+-- wrote itself beside a person's own files.
+local manifest_path = out_dir .. "/.album-files"
+local function is_job_file(name)
+  return name:match("^textures/[^/]+%.png$") or name:match("^full/[^/]+%.png$") or name == "contact-sheet.png"
+end
+local earlier = io.open(manifest_path, "r")
+if earlier then
+  for name in earlier:lines() do
+    if is_job_file(name) then os.remove(out_dir .. "/" .. name) end
+  end
+  earlier:close()
+end
+local manifest, why_no_manifest = io.open(manifest_path, "w")
+-- io.open's message starts with the path.
+if not written(manifest_path, manifest, why_no_manifest and why_no_manifest:sub(#manifest_path + 3)) then return end
+
+-- Writes the job's file `name` (relative to OUT_DIR) with write(path), listed first;
+-- false when either cannot be written.
+local function write_job_file(name, write)
+  local listed, why = manifest:write(name, "\n")
+  if listed then listed, why = manifest:flush() end
+  if not written(manifest_path, listed, why) then return false end
+  local path = out_dir .. "/" .. name
+  return written(path, write(path))
+end
 local linked, why_not = shell.scanner_folder(folder)
 if not linked then error(why_not) end
 
@@ -205,8 +234,9 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
     local stem = string.format("%03d-%s", i, output_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
     local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
-    local texture_path = out_dir .. "/textures/" .. stem .. ".png"
-    if not written(texture_path, shell.write_image(texture, texture_path)) then break end
+    if not write_job_file("textures/" .. stem .. ".png", function(path) return shell.write_image(texture, path) end) then
+      break
+    end
     sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name)
     local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from, source_w, source_h)
 
@@ -215,9 +245,9 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
       -- the album shows it, so that it looks as it does on the phone.
       local full = album:GetFullImage(i)
       local shown_w, shown_h = album:GetDisplayWidthInAlbum(), album:GetDisplayHeightInAlbum()
-      local full_path = out_dir .. "/full/" .. stem .. ".png"
       if full:GetWidth() > 0 then
-        if not written(full_path, shell.write_image(full, full_path, shown_w, shown_h)) then break end
+        local write_full = function(path) return shell.write_image(full, path, shown_w, shown_h) end
+        if not write_job_file("full/" .. stem .. ".png", write_full) then break end
         line = line .. string.format(", whole picture shown %dx%d turned %d", shown_w, shown_h, album:GetRotateToAlbum())
       else
         line = line .. ", no whole picture"
@@ -250,8 +280,10 @@ for k = 0, stacked - 1 do
     item:GetOpacity(), rx, ry, rz, item:FindAsset("edgeShadowSprit"):GetAlpha()))
 end
 
-local sheet_path = out_dir .. "/contact-sheet.png"
-if not write_failure and sheet:count() > 0 then written(sheet_path, sheet:write(sheet_path)) end
+if not write_failure and sheet:count() > 0 then
+  write_job_file("contact-sheet.png", function(path) return sheet:write(path) end)
+end
+manifest:close()
 
 if not write_failure then
   print("")

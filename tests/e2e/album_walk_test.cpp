@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,28 @@ TEST_F(AlbumRunTest, AFolderBeyondTheListSaysHowManyItHoldsAndWhatTheListHolds) 
                          "served from the cache"),
             std::string::npos)
       << run.out;
+}
+
+// A rerun into the same output folder leaves what it wrote itself, and a person's own
+// files, but nothing of an earlier run: here the first photo has gone from the folder,
+// and every later item's files have new names.
+TEST_F(AlbumWalkTest, ARerunRemovesWhatEarlierRunsWroteAndNothingElse) {
+  ASSERT_EQ(RunAlbum(photos_, 120).status, 0);
+  ASSERT_TRUE(fs::is_regular_file(out_ / "textures" / "000-a00.png"));
+  fs::remove(photos_ / "a00.jpg");
+  WriteDeviceFile(u"\\user\\album-out\\notes.txt", "mine");
+  WriteDeviceFile(u"\\user\\album-out\\textures\\mine.png", "mine too");
+  const ShellOutcome rerun = RunAlbum(photos_, 120);
+  ASSERT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+
+  EXPECT_FALSE(fs::exists(out_ / "textures" / "000-a00.png"));
+  EXPECT_FALSE(fs::exists(out_ / "full" / "000-a00.png"));
+  EXPECT_TRUE(fs::is_regular_file(out_ / "textures" / "000-a01.png"));
+  EXPECT_TRUE(fs::is_regular_file(out_ / "notes.txt"));
+  EXPECT_TRUE(fs::is_regular_file(out_ / "textures" / "mine.png"));
+  // One texture an item the rerun showed, beside the person's own.
+  const int shown = e2e::kWalkItems - static_cast<int>(e2e::WalkBrokenFiles().size()) - 1;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_ / "textures"), fs::directory_iterator()), shown + 1);
 }
 
 }  // namespace
