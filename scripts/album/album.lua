@@ -9,6 +9,7 @@ if not folder or not out_dir then
 end
 -- A line at a time also into a pipe, so that a reader sees the walk as it goes.
 io.stdout:setvbuf("line")
+local t_job = shell.now_ms()
 
 -- One run per root at a time: a second run would point the scanner at its own folder
 -- and take the first run's items away. Nothing of the root is touched before this.
@@ -129,8 +130,21 @@ if not shell.run_until_stopped(WAIT_FOR_LIST_MS) and not shell.interrupted() the
   print(string.format("No media list from the scanner within %d s.", WAIT_FOR_LIST_MS / 1000))
 end
 
+-- Ends the facade's work before the state goes.
+local function close_album()
+  album:DeInit()
+  album = nil
+  collectgarbage("collect")
+end
+
 local count = album:GetImageCount()
 local found = shell.media_count()
+if count == 0 and found == 0 then
+  print(string.format("no photos or videos found in %s", folder))
+  manifest:close()
+  close_album()
+  return
+end
 print(string.format("%d photos and videos in %s", found, folder))
 if found > count then
   print(string.format("the album's list holds the first %d of them", count))
@@ -233,14 +247,18 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
     local name = basename(paths[i + 1])
     local stem = string.format("%03d-%s", i, output_name(name))
     local width, height = texture:GetWidth(), texture:GetHeight()
-    local source_w, source_h = album:GetActualWidth(), album:GetActualHeight()
+    local video = album:GetImageFileType(i) == 1
+    -- A photo's size as the file holds it; a video's own size is not known (the
+    -- service reports its thumbnail's).
+    local size = not video and string.format("%dx%d", album:GetActualWidth(), album:GetActualHeight())
     if not write_job_file("textures/" .. stem .. ".png", function(path) return shell.write_image(texture, path) end) then
       break
     end
-    sheet:add(texture, string.format("#%d %dx%d", i, source_w, source_h), name)
-    local line = string.format("[%d] %s: texture %dx%d (%s, source %dx%d)", i, name, width, height, from, source_w, source_h)
+    sheet:add(texture, string.format("#%d %s", i, size or "video"), name)
+    local line = string.format("[%d] %s: texture %dx%d (%s, %s)", i, name, width, height, from,
+      size and "source " .. size or "video")
 
-    if album:GetImageFileType(i) ~= 1 then
+    if not video then
       -- The whole picture comes at its class's texture size; it is written at the size
       -- the album shows it, so that it looks as it does on the phone.
       local full = album:GetFullImage(i)
@@ -248,7 +266,9 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
       if full:GetWidth() > 0 then
         local write_full = function(path) return shell.write_image(full, path, shown_w, shown_h) end
         if not write_job_file("full/" .. stem .. ".png", write_full) then break end
-        line = line .. string.format(", whole picture shown %dx%d turned %d", shown_w, shown_h, album:GetRotateToAlbum())
+        -- A picture wider than high lies across the upright screen, turned on its side.
+        line = line .. string.format(", whole picture shown %dx%d%s", shown_w, shown_h,
+          album:GetRotateToAlbum() ~= 0 and " on its side" or "")
       else
         line = line .. ", no whole picture"
       end
@@ -259,26 +279,6 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
   end
 end
 local hits = hits_from_earlier_runs()
-
--- The photo stack of the album panel: the first items laid out as the panel shows them.
-local layout = AlbumPathLayout()
-local stack = ItemList()
-local stacked = math.min(album:GetImageCount(), 6)
-for k = 0, stacked - 1 do
-  local item = ListItem("photo" .. k)
-  item:AddChild(GLESSprite2D("edgeShadowSprit"))
-  item:AddChild(GLESSprite2D("WhiteBoard", 256, 256))
-  stack:AddItem(item)
-end
-stack:SetLayout(layout)
-stack:UpdateLayout()
-for k = 0, stacked - 1 do
-  local item = stack:GetItem(k)
-  local x, y, z = item:GetPosition()
-  local rx, ry, rz = item:GetRotation()
-  print(string.format("stack item %d: position (%g, %g, %g) opacity %g rotation (%g, %g, %g) shadow %g", k, x, y, z,
-    item:GetOpacity(), rx, ry, rz, item:FindAsset("edgeShadowSprit"):GetAlpha()))
-end
 
 if not write_failure and sheet:count() > 0 then
   write_job_file("contact-sheet.png", function(path) return sheet:write(path) end)
@@ -301,9 +301,7 @@ if not write_failure then
     print(string.format("the list holds more items than the image cache's %d entries: a second run cannot be served " ..
       "from the cache (a walk in order evicts each entry before its next use)", CACHE_ENTRIES))
   end
-  print(string.format("written to %s", out_dir))
+  print(string.format("written to %s in %.1f s", out_dir, elapsed(t_job) / 1000))
+  if sheet:count() > 0 then print(string.format("contact sheet: %s/contact-sheet.png", out_dir)) end
 end
-
-album:DeInit()
-album = nil
-collectgarbage("collect")
+close_album()

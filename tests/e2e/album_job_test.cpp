@@ -123,7 +123,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   // The facade closed the scanner through its window, and the service gave back every
   // counted byte.
   EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }, 10));
-  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(first.err));
+  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(ReadWholeFile((out_ / "debug.log").string())));
 
   // A second run over the same folder is served from the shared image cache, and its
   // textures, stored there as JPEG, stay close to the kit's.
@@ -143,7 +143,7 @@ TEST_F(AlbumJobTest, AnEmptyFolderGivesAnEmptyAlbum) {
   fs::create_directories(photos_);
   const ShellOutcome outcome = RunAlbum(photos_);
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  EXPECT_NE(outcome.out.find("items: 0, decoded: 0, failed: 0"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out, "no photos or videos found in " + photos_.string() + "\n");
   EXPECT_FALSE(fs::exists(out_ / "contact-sheet.png"));
 }
 

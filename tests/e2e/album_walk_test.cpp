@@ -225,4 +225,26 @@ TEST_F(AlbumWalkTest, ARerunRemovesWhatEarlierRunsWroteAndNothingElse) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out_ / "textures"), fs::directory_iterator()), shown + 1);
 }
 
+// A run that goes well says what a person needs and nothing else: no lines of the
+// photo stack, of the scanner or of the service's counted bytes (those go to the log
+// when the bytes balance), a photo turned on its side in plain words, no thumbnail's
+// size for a video's, and at the end the time taken and where the sheet is.
+TEST_F(AlbumWalkTest, AGoodRunSaysWhatAPersonNeedsAndNothingElse) {
+  const ShellOutcome run = RunAlbum(photos_, 120);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* noise : {"stack item", "Trawlix", "counted bytes", "turned 270"})
+    EXPECT_EQ(run.out.find(noise), std::string::npos) << noise << "\n" << run.out;
+  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(ReadWholeFile((out_ / "debug.log").string())));
+  EXPECT_NE(run.out.find("a00.jpg: texture 256x256 (buffer, source 96x72), whole picture shown 96x72 on its side"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("c-clip.mp4: texture 256x256 (buffer, video), "), std::string::npos) << run.out;
+  const std::string end = "written to " + out_.string() + " in ";
+  const std::size_t written = run.out.find(end);
+  ASSERT_NE(written, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.find('\n', written)),
+            "\ncontact sheet: " + (out_ / "contact-sheet.png").string() + "\n");
+}
+
 }  // namespace
