@@ -85,6 +85,7 @@ local function write_job_file(name, write)
   local path = out_dir .. "/" .. name
   return written(path, write(path))
 end
+
 local linked, why_not = shell.scanner_folder(folder)
 if not linked then error(why_not) end
 
