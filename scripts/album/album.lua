@@ -289,7 +289,7 @@ manifest:close()
 if not write_failure then
   print("")
   if shell.interrupted() then
-    print(string.format("interrupted: the walk stopped after %d of %d items", i, album:GetImageCount()))
+    print(string.format("interrupted: the walk stopped with %d items left to show", album:GetImageCount() - i))
     shell.set_exit_status(130)
   end
   print(string.format("items: %d, decoded: %d, failed: %d", count, decoded, failed))

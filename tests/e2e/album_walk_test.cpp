@@ -154,7 +154,7 @@ TEST_F(AlbumWalkTest, AnInterruptionEndsTheWalkWithTheSheetAndTheSummary) {
   const ShellOutcome run = FinishShell(running, launch);
   ASSERT_TRUE(walking) << run.out;
   EXPECT_EQ(run.status, 130) << run.out << run.err;
-  EXPECT_NE(run.out.find("interrupted: the walk stopped after"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("interrupted: the walk stopped with "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("items: "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(WholeWalk()), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_regular_file(out_ / "contact-sheet.png"));
