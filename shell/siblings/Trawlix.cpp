@@ -9,7 +9,6 @@
 #include "MediaScan.h"
 #include "SiblingWindow.h"
 #include "platform/debug_output.h"
-#include "platform/wide.h"
 #include "platform/windows.h"
 
 namespace {
