@@ -167,12 +167,14 @@ end
 
 local sheet = shell.contact_sheet(SHEET_COLUMNS, SHEET_BOX)
 local decoded, failed, failures = 0, 0, {}
+local shown = {} -- the files of the items shown
 
--- The items whose texture an image cache entry of an earlier run served. A decode
--- looks its file up in the cache and, on a hit, uses the entry; an entry this run
--- saved serves the walk's later decodes of the same file, which are no hits of the
--- shared cache. (The service tells what it did only in its log.)
-local function hits_from_earlier_runs()
+-- The shown items (their files are the keys of `shown`) whose texture an image cache
+-- entry of an earlier run served. A decode looks its file up in the cache and, on a
+-- hit, uses the entry; an entry this run saved serves the walk's later decodes of the
+-- same file, which are no hits of the shared cache. (The service tells what it did
+-- only in its log.)
+local function hits_from_earlier_runs(shown)
   local saved, served, hits = {}, {}, 0
   local looked_up -- the file of the latest lookup
   for _, line in ipairs(shell.log_lines(run_mark, "GetImageCache \\", "SaveImageCache \\", "Use Cache ")) do
@@ -181,7 +183,7 @@ local function hits_from_earlier_runs()
       looked_up = lookup
     elseif save then
       saved[save] = true
-    elseif looked_up and not saved[looked_up] and not served[looked_up] then
+    elseif looked_up and shown[looked_up] and not saved[looked_up] and not served[looked_up] then
       served[looked_up] = true
       hits = hits + 1
     end
@@ -275,11 +277,12 @@ while i < album:GetImageCount() and not write_failure and not shell.interrupted(
       end
     end
     decoded = decoded + 1
+    shown[paths[i + 1]] = true
     print(line .. string.format(", %d ms", elapsed(t_item)))
     i = i + 1
   end
 end
-local hits = hits_from_earlier_runs()
+local hits = hits_from_earlier_runs(shown)
 
 if not write_failure and sheet:count() > 0 then
   write_job_file("contact-sheet.png", function(path) return sheet:write(path) end)
