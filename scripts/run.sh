@@ -23,10 +23,22 @@ mkdir -p "$out/textures" "$out/full"
 out=$(cd "$out" && pwd)
 
 cd "$(dirname "$0")/.."
-echo "Building the album service and the shell (the first time takes a few minutes)..." >&2
 scripts/install-deps.sh >/dev/null
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel --target parvelshell vistorel >/dev/null
+# Says that it builds only when there is something to build: before configuring a
+# build folder that is not there yet, or at ninja's first line of real work.
+building() { echo "Building the album service and the shell (the first time takes a few minutes)..." >&2; }
+said=false
+if ! grep -qsx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' build/CMakeCache.txt; then
+  building
+  said=true
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build --parallel --target parvelshell vistorel | while IFS= read -r line; do
+  case $line in
+    *"Re-checking globbed directories"* | *"no work to do"* | "ninja: Entering directory"*) ;;
+    *) if ! $said; then building; said=true; fi ;;
+  esac
+done
 
 export VISTOREL_DEBUG_OUTPUT="${VISTOREL_DEBUG_OUTPUT:-0}"
 exec build/shell/program/parvelshell scripts/album/album.lua "$folder" "$out"

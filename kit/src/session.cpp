@@ -56,6 +56,7 @@ CapsResult CapsSessionCreateFromFile(const char16_t* path, int32_t format, CapsS
   caps::ByteSource bytes;
   CapsResult result = caps::OpenDeviceFile(path, &bytes);
   if (result != CERR_OK) return result;
+  if (bytes.Size() == 0) return CERR_EMPTY_FILE;
   auto* created = caps::KitNew<CapsSession>();
   if (!created) return CERR_MEMORY_ALLOCATION_FAILED;
   created->bytes = std::move(bytes);

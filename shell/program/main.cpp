@@ -7,12 +7,12 @@
 // as `...`; it opens the service with require "vistorel_svc". The host's binding
 // and the `shell` table are there from the start. At the end the shell closes the
 // state, stops and releases the service, and reports the service's counted bytes at
-// the start and at the end. Exit status: the one the script set with
-// shell.set_exit_status (0 by default), 1 after a script error (its message and
-// traceback on stderr), 2 when the shell or the service cannot start. SIGINT and
-// SIGTERM are the script's to notice (shell.interrupted()); a second one ends the
-// shell at once. The shell owns
-// a window of class "ParvelShell" in the root's window table while it runs.
+// the start and at the end in the debug output, and on stderr too when they differ.
+// Exit status: the one the script set with shell.set_exit_status (0 by default), 1
+// after a script error (its message and traceback on stderr), 2 when the shell or the
+// service cannot start. SIGINT and SIGTERM are the script's to notice
+// (shell.interrupted()); a second one ends the shell at once. The shell owns a window
+// of class "ParvelShell" in the root's window table while it runs.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -29,7 +29,9 @@
 #include "host/dravik/CThreadDispatcher.h"
 #include "host/fennick/LuaObject.h"
 #include "host/services/ShellServices.h"
+#include "platform/debug_output.h"
 #include "platform/registry.h"
+#include "platform/wide.h"
 #include "platform/windows.h"
 
 #ifndef PARVELSHELL_DEFAULT_SERVICE
@@ -184,9 +186,15 @@ int main(int argc, char** argv) {
   service->Release();
   dravik::CThreadDispatcher::GetDispatcherForThread(0)->DiscardPending();
   std::int64_t endBytes = 0;
-  if (counted && parvel::ReadServiceUsedSize(&endBytes))
-    std::fprintf(stderr, "parvelshell: service counted bytes: %lld at the start, %lld at the end\n",
-                 static_cast<long long>(startBytes), static_cast<long long>(endBytes));
+  if (counted && parvel::ReadServiceUsedSize(&endBytes)) {
+    char report[128];
+    std::snprintf(report, sizeof report, "parvelshell: service counted bytes: %lld at the start, %lld at the end",
+                  static_cast<long long>(startBytes), static_cast<long long>(endBytes));
+    // Always in the debug output (and so in a script's log file); on stderr as well
+    // only when the service did not give back every byte it took.
+    NKDbgPrintfW(u"%s\r\n", platform::Utf8ToUtf16(report).c_str());
+    if (endBytes != startBytes) std::fprintf(stderr, "%s\n", report);
+  }
   host->Release();
   if (window) DestroyWindow(window);
   // The library stays loaded until the process ends, when its static teardown (the

@@ -8,7 +8,7 @@
 
 #include "MediaScan.h"
 #include "SiblingWindow.h"
-#include "platform/wide.h"
+#include "platform/debug_output.h"
 #include "platform/windows.h"
 
 namespace {
@@ -22,7 +22,7 @@ void ScanAndWrite() {
   if (!siblings::WriteMediaList(items))
     std::fprintf(stderr, "Trawlix: the media list could not be written\n");
   else
-    std::fprintf(stderr, "Trawlix: %zu items from %s\n", items.size(), platform::Utf16ToUtf8(folder).c_str());
+    NKDbgPrintfW(u"Trawlix: %zu items from %s\r\n", items.size(), folder.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "ContactSheetFunction.h"
 
+#include <cerrno>
+
 #include "ContactSheet.h"
 #include "ScriptArguments.h"
+#include "WriteResult.h"
 #include "host/dravik/Image.h"
 #include "shell/binding/HostModule.h"
 #include "shell/tools/ImageFiles.h"
@@ -39,12 +42,18 @@ int SheetCount(lua_State* L) {
   return 1;
 }
 
-// write(path): the sheet as a PNG file; true when written.
+// write(path): the sheet as a PNG file; true when written, else false and why.
 int SheetWrite(lua_State* L) {
   ContactSheet* sheet = CheckSheet(L);
   dravik::Image image;
-  lua_pushboolean(L, sheet->Compose(&image) && shell::WritePngFile(image, StringArgument(L, 2).c_str()));
-  return 1;
+  if (!sheet->Compose(&image)) {
+    lua_pushboolean(L, 0);
+    lua_pushliteral(L, "the sheet could not be composed");
+    return 2;
+  }
+  errno = 0;
+  const bool written = WritePngFile(image, StringArgument(L, 2).c_str());
+  return PushWriteResult(L, written, errno);
 }
 
 int SheetGc(lua_State* L) {

@@ -1,6 +1,7 @@
 #include "DebugOutputWatch.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/wide.h"
 
@@ -13,8 +14,9 @@ DebugOutputWatch& DebugOutputWatch::Instance() {
 
 DebugOutputWatch::DebugOutputWatch() { platform::AddDebugOutputObserver(this); }
 
-bool DebugOutputWatch::LogToFile(const std::string& path) {
+bool DebugOutputWatch::LogToFile(const std::string& path, int* error) {
   std::FILE* file = std::fopen(path.c_str(), "w");
+  *error = file ? 0 : errno;
   std::lock_guard<std::mutex> hold(m_Lock);
   if (m_File) std::fclose(m_File);
   m_File = file;
@@ -26,9 +28,17 @@ unsigned long long DebugOutputWatch::Mark() {
   return m_Next;
 }
 
+namespace {
+
+auto Holding(const std::string& text) {
+  return [&text](const std::string& line) { return line.find(text) != std::string::npos; };
+}
+
+}  // namespace
+
 unsigned long long DebugOutputWatch::Count(unsigned long long mark, const std::string& text) {
   unsigned long long count = 0;
-  ForEachMatch(mark, text, [&](unsigned long long, const std::string&) {
+  ForEachMatch(mark, Holding(text), [&](unsigned long long, const std::string&) {
     ++count;
     return true;
   });
@@ -37,20 +47,32 @@ unsigned long long DebugOutputWatch::Count(unsigned long long mark, const std::s
 
 bool DebugOutputWatch::Find(unsigned long long mark, const std::string& text, std::string* first,
                             unsigned long long* number) {
-  return !ForEachMatch(mark, text, [&](unsigned long long n, const std::string& line) {
+  return !ForEachMatch(mark, Holding(text), [&](unsigned long long n, const std::string& line) {
     *first = line;
     *number = n;
     return false;
   });
 }
 
-template <class Match>
-bool DebugOutputWatch::ForEachMatch(unsigned long long mark, const std::string& text, Match match) {
+std::vector<std::string> DebugOutputWatch::Lines(unsigned long long mark, const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  const auto holdsAny = [&texts](const std::string& line) {
+    return std::any_of(texts.begin(), texts.end(), [&line](const std::string& text) { return Holding(text)(line); });
+  };
+  ForEachMatch(mark, holdsAny, [&](unsigned long long, const std::string& line) {
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+template <class Holds, class Match>
+bool DebugOutputWatch::ForEachMatch(unsigned long long mark, Holds holds, Match match) {
   std::lock_guard<std::mutex> hold(m_Lock);
   const unsigned long long oldest = m_Next - m_Lines.size();
   for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
     const std::string& line = m_Lines[n - oldest];
-    if (line.find(text) != std::string::npos && !match(n, line)) return false;
+    if (holds(line) && !match(n, line)) return false;
   }
   return true;
 }

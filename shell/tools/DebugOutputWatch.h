@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/debug_output.h"
 
@@ -21,22 +22,25 @@ class DebugOutputWatch final : public platform::DebugOutputObserver {
   static DebugOutputWatch& Instance();
 
   // Writes every later line to a new file at `path` in place of an earlier log file;
-  // false when it cannot be made, and then no file is written.
-  bool LogToFile(const std::string& path);
+  // false, with the errno of the failed open in `error`, when it cannot be made, and
+  // then no file is written.
+  bool LogToFile(const std::string& path, int* error);
   // The number the next line gets: a mark for the lines printed from now on.
   unsigned long long Mark();
   // Lines from `mark` on that hold `text`.
   unsigned long long Count(unsigned long long mark, const std::string& text);
   // The first line from `mark` on that holds `text`, and its number; false when none does.
   bool Find(unsigned long long mark, const std::string& text, std::string* first, unsigned long long* number);
+  // The lines from `mark` on that hold any of `texts`, in order.
+  std::vector<std::string> Lines(unsigned long long mark, const std::vector<std::string>& texts);
 
  private:
   DebugOutputWatch();
   void OnDebugOutput(std::u16string_view text) override;
-  // Hands `match` each line from `mark` on that holds `text`, with its number, for as
-  // long as it returns true; false when it stopped the walk.
-  template <class Match>
-  bool ForEachMatch(unsigned long long mark, const std::string& text, Match match);
+  // Hands `match` each line from `mark` on for which `holds` is true, with its number,
+  // for as long as it returns true; false when it stopped the walk.
+  template <class Holds, class Match>
+  bool ForEachMatch(unsigned long long mark, Holds holds, Match match);
 
   std::mutex m_Lock;
   std::deque<std::string> m_Lines;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -29,9 +30,12 @@ void PutDword(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// Logs the failure; errno keeps its reason for the caller.
 void Failed(const char* what, const char* path) {
+  const int error = errno;
   NKDbgPrintfW(u"shell::%s: cannot write %s\r\n", platform::Utf8ToUtf16(what).c_str(),
                platform::Utf8ToUtf16(path).c_str());
+  errno = error;
 }
 
 // A file opened for writing, and whether it is a regular file that a failure removes.
@@ -55,7 +59,9 @@ bool Finish(const OutputFile& out, bool written, const char* what, const char* p
   const bool flushed = std::fflush(out.file) == 0;
   const bool closed = std::fclose(out.file) == 0;
   if (written && flushed && closed) return true;
+  const int error = errno;
   if (out.regular) std::remove(path);
+  errno = error;
   Failed(what, path);
   return false;
 }

@@ -1,9 +1,11 @@
 #include "LogQueries.h"
 
 #include <string>
+#include <vector>
 
 #include "DebugOutputWatch.h"
 #include "ScriptArguments.h"
+#include "WriteResult.h"
 
 namespace shell {
 namespace {
@@ -14,8 +16,9 @@ unsigned long long MarkArgument(lua_State* L, int index) {
 }
 
 int LogToFile(lua_State* L) {
-  lua_pushboolean(L, DebugOutputWatch::Instance().LogToFile(StringArgument(L, 1)));
-  return 1;
+  int error = 0;
+  const bool made = DebugOutputWatch::Instance().LogToFile(StringArgument(L, 1), &error);
+  return PushWriteResult(L, made, error);
 }
 
 int LogMark(lua_State* L) {
@@ -41,13 +44,27 @@ int LogFind(lua_State* L) {
   return 2;
 }
 
+// log_lines(mark, text...): the lines since the mark that hold any of the texts, in
+// order, as a list.
+int LogLines(lua_State* L) {
+  std::vector<std::string> texts;
+  for (int i = 2; i <= lua_gettop(L); ++i) texts.push_back(StringArgument(L, i));
+  const std::vector<std::string> lines = DebugOutputWatch::Instance().Lines(MarkArgument(L, 1), texts);
+  lua_createtable(L, static_cast<int>(lines.size()), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lua_pushlstring(L, lines[i].data(), lines[i].size());
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  return 1;
+}
+
 }  // namespace
 
 void AddLogQueries(lua_State* L) {
   DebugOutputWatch::Instance();  // watching from the start
   static const luaL_Reg kQueries[] = {
       {"log_to_file", LogToFile}, {"log_mark", LogMark}, {"log_count", LogCount}, {"log_find", LogFind},
-      {nullptr, nullptr},
+      {"log_lines", LogLines},   {nullptr, nullptr},
   };
   luaL_register(L, nullptr, kQueries);
 }

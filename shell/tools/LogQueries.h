@@ -7,10 +7,12 @@
 namespace shell {
 
 // Starts the watch on the debug output and adds to the table on top of the stack:
-//   log_to_file(path)      every later line also goes to the file; true when made
+//   log_to_file(path)      every later line also goes to the file; true when made,
+//                          else false and why
 //   log_mark()             a mark for the lines printed from now on
 //   log_count(mark, text)  lines printed since the mark that hold the text
 //   log_find(mark, text)   the first such line and its number, or nil
+//   log_lines(mark, text...)  the lines since the mark that hold any of the texts
 void AddLogQueries(lua_State* L);
 
 }  // namespace shell

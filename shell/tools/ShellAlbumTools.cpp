@@ -5,7 +5,10 @@
 
 #include "ContactSheetFunction.h"
 #include "LogQueries.h"
+#include "RootHold.h"
 #include "ScriptArguments.h"
+#include "WhyNotShown.h"
+#include "shell/siblings/MediaCount.h"
 #include "shell/siblings/ScanFolder.h"
 
 namespace {
@@ -29,11 +32,21 @@ int ScannerFolder(lua_State* L) {
   return 1;
 }
 
+// media_count(): the photos and videos the scanner finds in its folder, all of them,
+// also beyond the album's list.
+int MediaCount(lua_State* L) {
+  lua_pushnumber(L, static_cast<lua_Number>(siblings::CountScannedMedia()));
+  return 1;
+}
+
 }  // namespace
 
 void AddAlbumTools(lua_State* L) {
   shell::AddLogQueries(L);
   shell::AddContactSheetFunction(L);
-  static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {nullptr, nullptr}};
+  shell::AddRootHold(L);
+  shell::AddWhyNotShown(L);
+  static const luaL_Reg kTools[] = {
+      {"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {"media_count", MediaCount}, {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

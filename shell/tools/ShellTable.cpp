@@ -1,10 +1,12 @@
 // The `shell` table: the dispatcher loop and image output for scripts.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "ShellAlbumTools.h"
 #include "shell/tools/ImageFiles.h"
 #include "shell/tools/ImageResize.h"
+#include "WriteResult.h"
 #include "shell/tools/Interruption.h"
 #include "shell/tools/ShellTable.h"
 #include "shell/binding/HostModule.h"
@@ -87,7 +89,8 @@ bool EndsWith(const char* text, std::size_t length, const char* suffix) {
 }
 
 // write_image(image, path[, width, height]): the image as a PNG file (a path ending
-// in ".png") or a BMP file, resampled to width x height when they are given.
+// in ".png") or a BMP file, resampled to width x height when they are given; true, or
+// false and why the file could not be written.
 int WriteImage(lua_State* L) {
   auto* image = parvel::ToHostImage(L, 1);
   std::size_t length = 0;
@@ -99,11 +102,11 @@ int WriteImage(lua_State* L) {
                 : nullptr;
   }
   bool written = false;
+  errno = 0;
   if (image && path) {
     written = EndsWith(path, length, ".png") ? shell::WritePngFile(*image, path) : shell::WriteBmpFile(*image, path);
   }
-  lua_pushboolean(L, written);
-  return 1;
+  return shell::PushWriteResult(L, written, errno);
 }
 
 const luaL_Reg kShellFunctions[] = {

@@ -158,7 +158,7 @@ TEST(CapsResultName, IsTheKitsOwnNameOfEveryResult) {
   for (CapsResult result : {CERR_OK, CRES_TASK_COMPLETE, CERR_ITEM_NOT_FOUND, CERR_UNSUPPORTED_IMAGE,
                             CERR_ILLEGAL_ARGUMENT, CERR_ILLEGAL_CALL, CERR_MEMORY_ALLOCATION_FAILED,
                             CERR_MEMORY_LIMIT_EXCEEDED, CERR_IMAGE_TOO_LARGE, CERR_CORRUPT_DATA, CERR_FILE_NOT_FOUND,
-                            CERR_IO_ERROR}) {
+                            CERR_IO_ERROR, CERR_EMPTY_FILE}) {
     EXPECT_EQ(platform::Utf16ToUtf8(CapsResultName(result).Text()), result);
   }
   EXPECT_EQ(std::u16string(CapsResultName(nullptr).Text()), u"(null)");

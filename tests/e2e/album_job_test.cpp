@@ -17,7 +17,6 @@
 #include "platform/windows.h"
 #include "shell/siblings/ScanFolder.h"
 #include "support/generous_wait.h"
-#include "support/shell_process.h"
 
 namespace {
 
@@ -51,11 +50,11 @@ class AlbumJobTest : public e2e::AlbumRunTest {
     return siblings::ScanFolderDevicePath(photos_) + u"\\" + platform::Utf8ToUtf16(name);
   }
 
-  // The texture written for item `index`.
-  fs::path TextureFile(int index, const std::string& name) const {
-    char stem[16];
-    std::snprintf(stem, sizeof stem, "%03d-", index);
-    return out_ / "textures" / (stem + name + ".png");
+  // The texture (in textures/) or the whole picture (in full/) written for item `index`.
+  fs::path OutputFile(const char* kind, int index, const std::string& name) const {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03d-", index);
+    return out_ / kind / (prefix + fs::path(name).stem().string() + ".png");
   }
 };
 
@@ -79,7 +78,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   int index = 0;
   for (const e2e::AlbumFile& file : e2e::AlbumFiles()) {
     if (!file.picture) continue;
-    const Picture written = ReadPng(TextureFile(index, file.name));
+    const Picture written = ReadPng(OutputFile("textures", index, file.name));
     ASSERT_GT(written.width, 0) << file.name;
     if (file.video) {
       EXPECT_EQ(written.width, 256) << file.name;
@@ -93,9 +92,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
       const std::regex shown(file.name + ": texture .* whole picture shown (\\d+)x(\\d+)");
       std::smatch match;
       ASSERT_TRUE(std::regex_search(first.out, match, shown)) << first.out;
-      char stem[16];
-      std::snprintf(stem, sizeof stem, "%03d-", index);
-      const Picture whole = ReadPng(out_ / "full" / (stem + file.name + ".png"));
+      const Picture whole = ReadPng(OutputFile("full", index, file.name));
       EXPECT_EQ(whole.width, std::stoi(match[1])) << file.name;
       EXPECT_EQ(whole.height, std::stoi(match[2])) << file.name;
     }
@@ -111,7 +108,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   // The facade closed the scanner through its window, and the service gave back every
   // counted byte.
   EXPECT_TRUE(EventuallyTrue([] { return FindWindowW(u"Trawlix", nullptr) == nullptr; }, 10));
-  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(first.err));
+  ASSERT_NO_FATAL_FAILURE(ExpectCountedBytesBalance(ReadWholeFile((out_ / "debug.log").string())));
 
   // A second run over the same folder is served from the shared image cache, and its
   // textures, stored there as JPEG, stay close to the kit's.
@@ -122,7 +119,7 @@ TEST_F(AlbumJobTest, WritesEveryPictureTheKitDecodesAndReportsTheRest) {
   ASSERT_TRUE(std::regex_search(second.out, hits, std::regex("image cache hits: (\\d+) \\(served from the shared")))
       << second.out;
   EXPECT_GE(std::stoi(hits[1]), 8);
-  const Picture cached = ReadPng(TextureFile(0, "01-baseline.jpg"));
+  const Picture cached = ReadPng(OutputFile("textures", 0, "01-baseline.jpg"));
   const Difference difference = Compare(cached, KitTexture(DevicePath("01-baseline.jpg")));
   EXPECT_LT(difference.mean, 4.0);
 }
@@ -131,7 +128,7 @@ TEST_F(AlbumJobTest, AnEmptyFolderGivesAnEmptyAlbum) {
   fs::create_directories(photos_);
   const ShellOutcome outcome = RunAlbum(photos_);
   ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  EXPECT_NE(outcome.out.find("items: 0, decoded: 0, failed: 0"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out, "no photos or videos found in " + photos_.string() + "\n");
   EXPECT_FALSE(fs::exists(out_ / "contact-sheet.png"));
 }
 

@@ -79,9 +79,9 @@ TEST_F(AlbumPicturesTest, AFolderWithTheSameNamesAndTimesAsAnEarlierOneShowsItsO
   fs::last_write_time(first / "picture.jpg", time);
   fs::last_write_time(second / "picture.jpg", time);
 
-  const ShellOutcome one = RunAlbum(first, out_ / "first");
+  const ShellOutcome one = RunAlbumInto(first, out_ / "first");
   ASSERT_EQ(one.status, 0) << one.out << one.err;
-  const ShellOutcome two = RunAlbum(second, out_ / "second");
+  const ShellOutcome two = RunAlbumInto(second, out_ / "second");
   ASSERT_EQ(two.status, 0) << two.out << two.err;
 
   const Picture texture = OnlyPngIn(out_ / "second" / "textures");

@@ -305,5 +305,15 @@ TEST_F(JpegFileTest, MissingFilesAndFoldersAreNotFound) {
   EXPECT_EQ(session, nullptr);
 }
 
+// A file without a byte is told apart from one whose bytes are damaged.
+TEST_F(JpegFileTest, AnEmptyFileIsEmptyAndNotDamaged) {
+  WriteDeviceFile(u"\\empty.jpg", "");
+  WriteDeviceFile(u"\\short.jpg", "\xFF");
+  CapsSession* session = nullptr;
+  EXPECT_EQ(CapsSessionCreateFromFile(u"\\empty.jpg", CAPS_FORMAT_JPEG, &session), CERR_EMPTY_FILE);
+  EXPECT_EQ(CapsSessionCreateFromFile(u"\\short.jpg", CAPS_FORMAT_JPEG, &session), CERR_CORRUPT_DATA);
+  EXPECT_EQ(session, nullptr);
+}
+
 }  // namespace
 }  // namespace kit_test

@@ -9,7 +9,15 @@
 // name gives CERR_UNSUPPORTED_IMAGE.
 CAPS_EXTERN_C CAPS_API CapsResult CapsFormatFromFileName(const char16_t* path, int32_t* format);
 
-// A session on an image file. The file is opened and its header read now.
+// Whether `head`, the first bytes of a file, can begin a file of the format: CERR_OK,
+// or CERR_UNSUPPORTED_IMAGE when they lack the format's signature (JPEG FF D8 FF,
+// PNG's eight bytes, "GIF87a" or "GIF89a", TIFF "II*\0" or "MM\0*"). BMP and WBMP
+// files carry none that every file has; for them any start is CERR_OK, and a
+// session tells. CERR_ILLEGAL_ARGUMENT for a null buffer or an unknown format.
+CAPS_EXTERN_C CAPS_API CapsResult CapsCheckSignature(const CapsBuffer* head, int32_t format);
+
+// A session on an image file. The file is opened and its header read now; a file
+// without a byte gives CERR_EMPTY_FILE.
 CAPS_EXTERN_C CAPS_API CapsResult CapsSessionCreateFromFile(const char16_t* path, int32_t format,
                                                             CapsSession** session);
 // A session on an encoded image in memory; the bytes must outlive the session and

@@ -45,6 +45,12 @@ CAPS_EXTERN_DATA CAPS_API const char CERR_CORRUPT_DATA[];
 CAPS_EXTERN_DATA CAPS_API const char CERR_FILE_NOT_FOUND[];
 // The file exists but cannot be opened or read.
 CAPS_EXTERN_DATA CAPS_API const char CERR_IO_ERROR[];
+// The file holds no byte.
+CAPS_EXTERN_DATA CAPS_API const char CERR_EMPTY_FILE[];
+
+// What a result means for a person looking at a picture ("damaged data", "file not
+// found"); a text of its own for a name that is not the kit's.
+CAPS_EXTERN_C CAPS_API const char* CapsResultDescription(CapsResult result);
 
 #define CAPS_MAX_SOURCE_SIDE 65535u
 #define CAPS_MAX_SOURCE_PIXELS (128u * 1024u * 1024u)

@@ -18,7 +18,8 @@ namespace parvel {
 //   shell.set_exit_status(n)           the status the shell exits with once the
 //                                      script has ended without an error
 //   shell.write_image(image, path)     writes a dravik::Image as a PNG (path ending
-//                                      ".png") or a BMP file; true when written
+//                                      ".png") or a BMP file; true when written, else
+//                                      false and why (when known)
 // Numbers here are plain Lua numbers (milliseconds, counts), not script integers.
 void OpenShellTable(lua_State* L);
 
