@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::WaitForText;
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -190,7 +191,10 @@ TEST_F(AlbumWalkTest, CacheHitsCountOnlyWhatEarlierRunsLeft) {
 // A folder of more photos than the album's list holds: the job says how many the folder
 // holds and that the list holds the first 99, and that a second run cannot be served
 // from the image cache of 94 entries.
-TEST_F(AlbumWalkTest, AFolderBeyondTheListSaysHowManyItHoldsAndWhatTheListHolds) {
+// A folder of its own, without the walk's photos.
+class AlbumBeyondTheListTest : public e2e::AlbumRunTest {};
+
+TEST_F(AlbumBeyondTheListTest, AFolderBeyondTheListSaysHowManyItHoldsAndWhatTheListHolds) {
   ASSERT_TRUE(e2e::WritePhotos(photos_.string(), 101));
   const ShellOutcome run = RunAlbum(photos_, 300);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
