@@ -6,6 +6,7 @@
 #include "ContactSheetFunction.h"
 #include "LogQueries.h"
 #include "ScriptArguments.h"
+#include "platform/registry.h"
 #include "shell/siblings/ScanFolder.h"
 
 namespace {
@@ -29,11 +30,23 @@ int ScannerFolder(lua_State* L) {
   return 1;
 }
 
+// scanner_list_current_count(): how many of the scanner's scans found the media list
+// already current and announced nothing; a script that sees it grow knows that the
+// list loaded at the start stands and that no list update will come.
+int ScannerListCurrentCount(lua_State* L) {
+  DWORD count = 0;
+  RegistryGetDWORD(HKEY_LOCAL_MACHINE, siblings::kScanFolderKey, siblings::kListCurrentValue, &count);
+  lua_pushnumber(L, count);
+  return 1;
+}
+
 }  // namespace
 
 void AddAlbumTools(lua_State* L) {
   shell::AddLogQueries(L);
   shell::AddContactSheetFunction(L);
-  static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {nullptr, nullptr}};
+  static const luaL_Reg kTools[] = {{"now_ms", NowMs}, {"scanner_folder", ScannerFolder},
+                                     {"scanner_list_current_count", ScannerListCurrentCount},
+                                     {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

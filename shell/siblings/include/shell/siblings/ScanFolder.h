@@ -12,6 +12,9 @@ inline constexpr char16_t kScanFolderKey[] = u"\\Software\\ZAV\\ZAVAlbum";
 inline constexpr char16_t kScanFolderValue[] = u"scan_folder";
 inline constexpr char16_t kDefaultScanFolder[] = u"\\My Documents\\My Pictures";
 inline constexpr char16_t kScanFolderLink[] = u"\\Album Folder";
+// A DWORD beside the setting: how many scans found the media list file already
+// holding the folder's list, and so left it and "tx_update" as they were.
+inline constexpr char16_t kListCurrentValue[] = u"tx_list_current";
 
 // Makes the Linux `folder` the one the scanner scans: the root gets the link
 // kScanFolderLink to it, in place of an earlier link, and the scanner's setting names
