@@ -122,12 +122,16 @@ album.OnFinishDecode:Connect(function(index, has_buffer)
   if waiting_for == index then shell.stop() end
 end)
 
+local list_current_before = shell.scanner_list_current_count()
 album:Init(2)
 album:OnRadovNavComplete()
 
--- The scanner writes the media list and announces it; a list left by an earlier run
--- is already loaded by Init, and is replaced when the scanner's arrives.
-if not shell.run_until_stopped(WAIT_FOR_LIST_MS) and not shell.interrupted() then
+-- The scanner writes the media list and announces it when it changed; a list left by
+-- an earlier run is already loaded by Init, and one that still stands is only counted.
+local t_list, list_known = shell.now_ms(), false
+repeat list_known = shell.run_until_stopped(50) or shell.scanner_list_current_count() ~= list_current_before
+until list_known or shell.interrupted() or elapsed(t_list) >= WAIT_FOR_LIST_MS
+if not list_known and not shell.interrupted() then
   print(string.format("No media list from the scanner within %d s.", WAIT_FOR_LIST_MS / 1000))
 end
 

@@ -60,6 +60,22 @@ void Scan(const std::filesystem::path& linuxFolder, const std::u16string& device
     Scan(linuxFolder / name, deviceFolder + u"\\" + platform::Utf8ToUtf16(name), items);
 }
 
+// True when the list file on disk holds exactly `text`.
+bool ListFileHolds(const std::u16string& text) {
+  HANDLE file = CreateFileW(kMediaListPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::size_t bytes = text.size() * sizeof(char16_t);
+  bool same = GetFileSize(file, nullptr) == bytes;
+  if (same) {
+    std::u16string held(text.size(), u'\0');
+    DWORD done = 0;
+    same = ReadFile(file, held.data(), static_cast<DWORD>(bytes), &done, nullptr) && done == bytes && held == text;
+  }
+  CloseHandle(file);
+  return same;
+}
+
 }  // namespace
 
 std::u16string ScanFolderSetting() {
@@ -88,31 +104,35 @@ std::vector<std::u16string> ScanMediaFiles(const std::u16string& folder) {
   return items;
 }
 
-bool WriteMediaList(const std::vector<std::u16string>& items) {
+ListWrite WriteMediaList(const std::vector<std::u16string>& items) {
   std::u16string text = u"\uFEFF";
   for (const std::u16string& item : items) text += item + u":0:0\r\n";
+  const std::size_t bytes = text.size() * sizeof(char16_t);
 
   for (const char16_t* folder : kMediaListFolders) CreateDirectoryW(folder, nullptr);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, u"VISTOREL_MUTEX");
   if (mutex) WaitForSingleObject(mutex, INFINITE);
+  const bool current = ListFileHolds(text);
   bool written = false;
-  HANDLE file = CreateFileW(kMediaListPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(char16_t));
-    DWORD done = 0;
-    written = WriteFile(file, text.data(), bytes, &done, nullptr) && done == bytes;
-    CloseHandle(file);
+  if (!current) {
+    HANDLE file = CreateFileW(kMediaListPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD done = 0;
+      written = WriteFile(file, text.data(), static_cast<DWORD>(bytes), &done, nullptr) && done == bytes;
+      CloseHandle(file);
+    }
   }
   if (mutex) {
     ReleaseMutex(mutex);
     CloseHandle(mutex);
   }
-  if (!written) return false;
+  if (!current && !written) return ListWrite::kFailed;
+  const char16_t* counter = current ? kListCurrentValue : u"tx_update";
   DWORD count = 0;
-  RegistryGetDWORD(HKEY_LOCAL_MACHINE, kScanFolderKey, u"tx_update", &count);
-  RegistrySetDWORD(HKEY_LOCAL_MACHINE, kScanFolderKey, u"tx_update", count + 1);
-  return true;
+  RegistryGetDWORD(HKEY_LOCAL_MACHINE, kScanFolderKey, counter, &count);
+  RegistrySetDWORD(HKEY_LOCAL_MACHINE, kScanFolderKey, counter, count + 1);
+  return current ? ListWrite::kUnchanged : ListWrite::kWritten;
 }
 
 }  // namespace siblings

@@ -17,9 +17,15 @@ std::u16string ScanFolderSetting();
 // path would not fit the list (a colon, or 260 units and more) are left out.
 std::vector<std::u16string> ScanMediaFiles(const std::u16string& folder);
 
-// Writes the media list file, one line "path:0:0" per item (no pre-rendered
-// pictures), UTF-16 with a byte-order mark, under "VISTOREL_MUTEX", then adds 1 to
-// "tx_update". False when the file could not be written (nothing is announced).
-bool WriteMediaList(const std::vector<std::u16string>& items);
+enum class ListWrite { kWritten, kUnchanged, kFailed };
+
+// The media list file, one line "path:0:0" per item (no pre-rendered pictures),
+// UTF-16 with a byte-order mark. Under "VISTOREL_MUTEX" it compares the file on disk
+// with the list: when they differ it writes the file and then adds 1 to "tx_update",
+// the announcement that makes the album reload its list; when they are the same it
+// writes and announces nothing (a reload would drop every decoded picture) and adds 1
+// to kListCurrentValue instead, for whoever waits for the scan. kFailed when the file
+// could not be written (nothing is announced).
+ListWrite WriteMediaList(const std::vector<std::u16string>& items);
 
 }  // namespace siblings

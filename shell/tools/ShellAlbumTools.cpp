@@ -9,6 +9,7 @@
 #include "ScriptArguments.h"
 #include "WhyNotShown.h"
 #include "shell/siblings/MediaCount.h"
+#include "platform/registry.h"
 #include "shell/siblings/ScanFolder.h"
 
 namespace {
@@ -39,6 +40,16 @@ int MediaCount(lua_State* L) {
   return 1;
 }
 
+// scanner_list_current_count(): how many of the scanner's scans found the media list
+// already current and announced nothing; a script that sees it grow knows that the
+// list loaded at the start stands and that no list update will come.
+int ScannerListCurrentCount(lua_State* L) {
+  DWORD count = 0;
+  RegistryGetDWORD(HKEY_LOCAL_MACHINE, siblings::kScanFolderKey, siblings::kListCurrentValue, &count);
+  lua_pushnumber(L, count);
+  return 1;
+}
+
 }  // namespace
 
 void AddAlbumTools(lua_State* L) {
@@ -47,6 +58,7 @@ void AddAlbumTools(lua_State* L) {
   shell::AddRootHold(L);
   shell::AddWhyNotShown(L);
   static const luaL_Reg kTools[] = {
-      {"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {"media_count", MediaCount}, {nullptr, nullptr}};
+      {"now_ms", NowMs}, {"scanner_folder", ScannerFolder}, {"media_count", MediaCount},
+      {"scanner_list_current_count", ScannerListCurrentCount}, {nullptr, nullptr}};
   luaL_register(L, nullptr, kTools);
 }

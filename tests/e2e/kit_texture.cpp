@@ -12,8 +12,11 @@
 #include "foundation/PanelQuery.h"
 
 namespace e2e {
+namespace {
 
-Picture KitTexture(const std::u16string& path) {
+// The texture, or with `whole` the whole picture at the class's texture size: no
+// crop and no frame, as the album's whole-picture decode renders it.
+Picture KitRender(const std::u16string& path, bool whole) {
   Picture picture;
   CapsExif* exif = nullptr;
   const CapsResult opened = CapsExifOpenFromFile(path.c_str(), &exif);
@@ -33,7 +36,7 @@ Picture KitTexture(const std::u16string& path) {
   }
   const float aspect = SourceAspect(width, height);
   const AspectClass aspectClass = ClassifyAspect(aspect, DecodeTaskClassTable(IsPanelHVGA()));
-  if (aspectClass.needsCrop) {
+  if (aspectClass.needsCrop && !whole) {
     const CropRect crop = ComputeCrop(width, height, aspectClass);
     CapsCropAdd(session, crop.x, crop.y, crop.width, crop.height);
   }
@@ -46,9 +49,11 @@ Picture KitTexture(const std::u16string& path) {
   const bool rendered = CapsSessionRenderToRawImage(session, &target, 1, nullptr) == CERR_OK;
   CapsSessionDestroy(session);
   if (!rendered) return picture;
-  DrawWhiteFrame(block.data(), size.width, size.height);
+  if (!whole) DrawWhiteFrame(block.data(), size.width, size.height);
   picture.width = static_cast<int>(size.width);
   picture.height = static_cast<int>(size.height);
+  picture.sourceWidth = width;
+  picture.sourceHeight = height;
   for (DWORD y = 0; y < size.height; ++y)
     for (DWORD x = 0; x < size.width; ++x) {
       std::uint16_t pixel;
@@ -57,5 +62,11 @@ Picture KitTexture(const std::u16string& path) {
     }
   return picture;
 }
+
+}  // namespace
+
+Picture KitTexture(const std::u16string& path) { return KitRender(path, false); }
+
+Picture KitWholePicture(const std::u16string& path) { return KitRender(path, true); }
 
 }  // namespace e2e

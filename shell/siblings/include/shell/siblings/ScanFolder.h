@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxLinkNameUnits = 64;
 // same folder, by whatever path it is named, always the same one. Empty when the
 // folder's canonical path cannot be found.
 std::u16string ScanFolderDevicePath(const std::string& folder);
+// A DWORD beside the setting: how many scans found the media list file already
+// holding the folder's list, and so left it and "tx_update" as they were.
+inline constexpr char16_t kListCurrentValue[] = u"tx_list_current";
 
 // Makes the Linux `folder` the one the scanner scans: the root gets the link
 // ScanFolderDevicePath(folder) to it and the scanner's setting names that link. The
