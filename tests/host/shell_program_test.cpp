@@ -81,6 +81,25 @@ TEST_F(ShellProgramTest, TheLogWatchSeesTheUsageReportThatTheShellReads) {
   ExpectCountedBytesBalance(outcome.err);
 }
 
+// Loading the real library registers the service's log zone, 73 "Photo", so the
+// service's lines carry its name.
+TEST_F(ShellProgramTest, TheServicesLinesCarryItsLogZone) {
+  const std::string script = Write("zone.lua",
+                                   "require 'vistorel_svc'\n"
+                                   "local mark = shell.log_mark()\n"
+                                   "local f = ZAVVistorel()\n"
+                                   "f:DeInit()\n"
+                                   "local line = shell.log_find(mark, 'Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel')\n"
+                                   "assert(line, 'no line of the facade')\n"
+                                   "print(line)\n");
+  ShellLaunch launch = LaunchOnRoot(PARVELSHELL, {script});
+  launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
+  const ShellOutcome outcome = RunShell(launch);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("[Photo]Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel"), std::string::npos)
+      << outcome.out << outcome.err;
+}
+
 TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
   const std::string settings = Write("shell.conf", "# the shell's settings\nVGAParvel = true\n");
   const std::string script = Write("noop.lua", "require 'vistorel_svc'\n");
