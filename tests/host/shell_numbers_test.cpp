@@ -108,28 +108,42 @@ TEST_F(ShellNumbersTest, TheExitStatusIsThePlainIntOfTheNumber) {
   ASSERT_EQ(state_.Run("shell.set_exit_status(0)"), "");
 }
 
-// Ends the stoppable run in progress, from another thread, once it is under way.
+void Post(dravik::DispatcherCall* call) {
+  dravik::CThreadDispatcher* dispatcher = dravik::CThreadDispatcher::GetDispatcherForThread(0);
+  dispatcher->Post(dispatcher->GetNextID(), call);
+}
+
+// Ends the stoppable run in progress.
 class StopCall final : public dravik::DispatcherCall {
  public:
   void Invoke() override { dravik::CThreadDispatcher::GetDispatcherForThread(0)->StopLoop(); }
   void Dispose() override { delete this; }
 };
 
-// Ends the process with status 0: the wait that runs it did not return before.
-class ExitCall final : public dravik::DispatcherCall {
- public:
-  void Invoke() override { _exit(0); }
-  void Dispose() override { delete this; }
-};
-
-// Posts `call` to the UI thread's dispatcher from another thread, a little later.
-void PostLater(dravik::DispatcherCall* call) {
-  std::thread([call] {
+// Posts `call` to the UI thread's dispatcher from another thread, a little later,
+// once the wait is under way; the thread is joined after the wait.
+std::thread PostLater(dravik::DispatcherCall* call) {
+  return std::thread([call] {
     Sleep(50);
-    dravik::CThreadDispatcher* dispatcher = dravik::CThreadDispatcher::GetDispatcherForThread(0);
-    dispatcher->Post(dispatcher->GetNextID(), call);
-  }).detach();
+    Post(call);
+  });
 }
+
+// Posts a call like itself again `left` times, a millisecond apart, then ends the
+// process with status 0: only a wait that runs calls for longer than that gets there.
+class ChainCall final : public dravik::DispatcherCall {
+ public:
+  explicit ChainCall(int left) : m_Left(left) {}
+  void Invoke() override {
+    if (m_Left == 0) _exit(0);
+    Sleep(1);
+    Post(new ChainCall(m_Left - 1));
+  }
+  void Dispose() override { delete this; }
+
+ private:
+  int m_Left;
+};
 
 // Waits of NaN or less than nothing end at once; larger waits than 2^32 - 1 ms are
 // the longest, which only a call that the wait runs ends here.
@@ -140,13 +154,14 @@ TEST_F(ShellNumbersTest, WaitsOfNoTimeEndAtOnceAndLongerOnesWaitForTheirCalls) {
       EXPECT_EQ(RunWith(number, "shell.run_for(n)\nassert(shell.run_until_stopped(n) == false)"), "");
       continue;
     }
-    PostLater(new StopCall);
+    std::thread poster = PostLater(new StopCall);
     EXPECT_EQ(RunWith(number, "assert(shell.run_until_stopped(n) == true)"), "");
+    poster.join();
     const std::string code = "shell.run_for(" + std::string(number.script) + ")";
     EXPECT_EQ(ChildExitStatus(RunInChild([&] {
-                PostLater(new ExitCall);
+                Post(new ChainCall(100));
                 state_.Run(code.c_str());
-                return 1;  // the wait ended before the call came
+                return 1;  // the wait ended before the chain did
               })),
               0);
   }
