@@ -63,10 +63,10 @@ int SheetGc(lua_State* L) {
   return 0;
 }
 
-// contact_sheet(columns, box): a new, empty sheet.
+// contact_sheet(columns, box): a new, empty sheet. NaN reads 0, which the ranges refuse.
 int NewContactSheet(lua_State* L) {
-  const int columns = static_cast<int>(luaL_optnumber(L, 1, 6));
-  const int box = static_cast<int>(luaL_optnumber(L, 2, 256));
+  const int columns = PlainInt(luaL_optnumber(L, 1, 6));
+  const int box = PlainInt(luaL_optnumber(L, 2, 256));
   if (columns < 1 || columns > 64 || box < 16 || box > 1024) return luaL_error(L, "contact_sheet: columns 1..64, box 16..1024");
   auto** slot = static_cast<ContactSheet**>(lua_newuserdata(L, sizeof(ContactSheet*)));
   *slot = new ContactSheet(columns, box);

@@ -1,5 +1,6 @@
 #include "LogQueries.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@
 namespace shell {
 namespace {
 
+// A line number; negatives and NaN read 0 (every kept line), large values the most.
 unsigned long long MarkArgument(lua_State* L, int index) {
-  const lua_Number mark = lua_tonumber(L, index);
-  return mark > 0 ? static_cast<unsigned long long>(mark) : 0;
+  return BoundedInteger<unsigned long long>(lua_tonumber(L, index), 0, ULLONG_MAX, 0);
 }
 
 int LogToFile(lua_State* L) {

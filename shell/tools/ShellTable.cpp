@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ScriptArguments.h"
 #include "ShellAlbumTools.h"
 #include "shell/tools/ImageFiles.h"
 #include "shell/tools/ImageResize.h"
@@ -21,10 +22,7 @@ dravik::CThreadDispatcher* UiDispatcher() { return dravik::CThreadDispatcher::Ge
 
 // A plain count of milliseconds: negatives and NaN read 0, large values the most.
 DWORD Milliseconds(lua_State* L, int index) {
-  const lua_Number ms = lua_tonumber(L, index);
-  if (!(ms > 0)) return 0;
-  if (ms >= 4294967295.0) return 0xFFFFFFFFu;
-  return static_cast<DWORD>(ms);
+  return shell::BoundedInteger<DWORD>(lua_tonumber(L, index), 0, 0xFFFFFFFFu, 0);
 }
 
 int RunFor(lua_State* L) {
@@ -63,7 +61,7 @@ int Interrupted(lua_State* L) {
 int g_ExitStatus = 0;
 
 int SetExitStatus(lua_State* L) {
-  g_ExitStatus = static_cast<int>(luaL_checkinteger(L, 1));
+  g_ExitStatus = shell::PlainInt(luaL_checknumber(L, 1));
   return 0;
 }
 
@@ -97,7 +95,7 @@ int WriteImage(lua_State* L) {
   const char* path = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
   dravik::Image resized;
   if (image && lua_isnumber(L, 3) && lua_isnumber(L, 4)) {
-    image = shell::ResizeImage(*image, static_cast<int>(lua_tonumber(L, 3)), static_cast<int>(lua_tonumber(L, 4)), &resized)
+    image = shell::ResizeImage(*image, shell::PlainInt(lua_tonumber(L, 3)), shell::PlainInt(lua_tonumber(L, 4)), &resized)
                 ? &resized
                 : nullptr;
   }

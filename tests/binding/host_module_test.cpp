@@ -87,6 +87,31 @@ TEST(HostModuleTest, AListItemConvertsToItsNodeBaseWithEitherOrder) {
   EXPECT_EQ(ChildExitStatus(RunInChild([] { return ListItemsConvertToTheirNodes(false); })), 0);
 }
 
+// The service's module binds "_p_dravik__Component" and "_p_dravik__Node" too. When it
+// opens first, those records are the shared ones, and the host's cast of a component
+// to its node base goes into the shared node record's list naming the shared
+// component record, the one a component object carries.
+int ComponentsAreNodes(bool hostFirst) {
+  ScriptState state;
+  if (hostFirst) state.Call(parvel::OpenHostModule);
+  if (!state.Call(OpenScriptModule).empty()) return 2;
+  if (!hostFirst) state.Call(parvel::OpenHostModule);
+  return Check(state,
+               "local c = Component('c')\n"
+               "assert(c:GetChildCount() == 0)\n"
+               "c:SetAngle(30)\n"
+               "assert(c:GetAngle() == 30)\n"
+               "local n = Node('n')\n"
+               "assert(n:AddChild(c))\n"
+               "assert(n:GetChildCount() == 1)\n"
+               "assert(swig_type(n:GetChild(0)) == 'dravik::Component *')");
+}
+
+TEST(HostModuleTest, AComponentIsANodeWithEitherOrder) {
+  EXPECT_EQ(ChildExitStatus(RunInChild([] { return ComponentsAreNodes(true); })), 0);
+  EXPECT_EQ(ChildExitStatus(RunInChild([] { return ComponentsAreNodes(false); })), 0);
+}
+
 TEST(HostModuleTest, TheShellTableRunsTheDispatcherWithinItsBound) {
   EXPECT_EQ(ChildExitStatus(RunInChild([] {
               ScriptState state;

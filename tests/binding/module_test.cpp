@@ -2,8 +2,11 @@
 // out_param_bool class, the utility functions, conversions and casts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "binding/script_state.h"
 #include "foundation/CountedAllocation.h"
+#include "host/call_environment.h"
 #include "host/fennick/out_param.h"
 #include "binding_runtime/ScriptValues.h"
 #include "service/binding/VistorelModule.h"
@@ -109,6 +112,31 @@ TEST_F(ModuleTest, SwigTypeNamesBoundObjectsAndOtherValues) {
                        "assert(swig_type(item) == 'userdata (unknown type)')\n"
                        "assert(swig_type(io.stdout) == 'userdata (unknown type)')"),
             "");
+}
+
+// The host's call environment is another library's userdata in the registry, which
+// the debug library hands to scripts. The utilities and the metamethods, called with
+// it, neither read nor write it as an object.
+TEST_F(ModuleTest, TheUtilitiesAndMetamethodsLeaveAnotherLibrarysUserdataAlone) {
+  LuaCallEnvironment* environment = lua_getawesomedata(state_.L);
+  const LuaCallEnvironment before = *environment;
+  bool flag = false;
+  out_param<bool> param{&flag};
+  SetObject("p", &param, kTypeOutParamBool);
+  EXPECT_EQ(state_.Run("for k, v in pairs(debug.getregistry()) do\n"
+                       "  if type(k) == 'userdata' and type(v) == 'userdata' then environment = v end\n"
+                       "end\n"
+                       "assert(environment)\n"
+                       "assert(swig_type(environment) == 'userdata (unknown type)')\n"
+                       "swig_disown(environment)\n"
+                       "assert(select('#', swig_equals(environment, p)) == 0)\n"
+                       "local meta = getmetatable(p)\n"
+                       "assert(meta.__index(environment, 'value') == nil)\n"
+                       "assert(not pcall(meta.__newindex, environment, 'value', true))\n"
+                       "meta.__gc(environment)\n"
+                       "assert(p.value == false)"),
+            "");
+  EXPECT_EQ(std::memcmp(environment, &before, sizeof before), 0);
 }
 
 TEST_F(ModuleTest, SwigEqualsComparesNativePointers) {

@@ -412,6 +412,47 @@ TEST_F(ScriptEventTest, HandlersAndTheirNodesAreFreedByDisconnectsWalksAndDestru
   EXPECT_EQ(UsedSize.load(), before - sizeof(DecodeEvent) - sizeof(UpdateEvent));
 }
 
+// A handler disconnected during a walk is freed when the outermost walk ends, with its
+// node and its hold on the function; an inner walk leaves it to the outer one.
+TEST_F(ScriptEventTest, HandlersDisconnectedDuringAWalkAreFreedWhenTheOutermostWalkEnds) {
+  ASSERT_EQ(Run("depth = 0\n"
+                "function keep() end\n"
+                "decode:Connect(keep)\n"
+                "function entries()\n"
+                "  local n = 0\n"
+                "  for _ in pairs(debug.getregistry().__fenn_LuaObjectTable) do n = n + 1 end\n"
+                "  return n\n"
+                "end\n"
+                "base = entries()"),
+            "");
+  const std::uint32_t before = UsedSize.load();
+  EXPECT_EQ(Run("function once() decode:Disconnect(once) end\n"
+                "decode:Connect(once)\n"
+                "assert(entries() == base + 1)\n"
+                "fire_decode(0, 0)\n"
+                "assert(entries() == base, entries())"),
+            "");
+  EXPECT_EQ(UsedSize.load(), before);
+
+  EXPECT_EQ(Run("function inner() decode:Disconnect(inner) end\n"
+                "function nest()\n"
+                "  depth = depth + 1\n"
+                "  if depth == 1 then\n"
+                "    fire_decode(0, 0)\n"
+                "    inside = entries()\n"
+                "  end\n"
+                "end\n"
+                "decode:Connect(nest)\n"
+                "decode:Connect(inner)\n"
+                "fire_decode(0, 0)\n"
+                "assert(inside == base + 2, inside)\n"
+                "assert(entries() == base + 1, entries())\n"
+                "decode:Disconnect(nest)\n"
+                "assert(entries() == base)"),
+            "");
+  EXPECT_EQ(UsedSize.load(), before);
+}
+
 TEST_F(ScriptEventTest, AMethodCalledOnSomethingElseThanAnEventRaisesInvalidArgument) {
   EXPECT_EQ(Run("decode.Connect(nil, function() end)"), "Invalid argument 1");
   EXPECT_EQ(Run("decode.IsCalling(5)"), "Invalid argument 1");

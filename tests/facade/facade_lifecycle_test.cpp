@@ -88,6 +88,25 @@ TEST_F(FacadeTest, EachModeWatchesItsValueAndLaunchesItsProgram) {
   EXPECT_EQ(Count(u"Parvel::Services::Vistorel::ZAVVistorel::LaunchEngine"), 4u);
 }
 
+// The album mode starts "\\windows\\ZAVAlbum.exe" only while no window of its class
+// exists. The program is removed here, so that each attempt to start it leaves the
+// error of the failed start as the last error, and none leaves it untouched.
+TEST_F(FacadeTest, AlbumModeStartsTheAlbumProgramOnlyWithoutItsWindow) {
+  ASSERT_EQ(std::remove(DiskPathOf(u"\\windows\\ZAVAlbum.exe").c_str()), 0);
+  ZAVVistorel& facade = NewFacade();
+  ASSERT_TRUE(facade.Init(ZAVVistorel::kModeAlbum));
+  HWND album = CreateMessageWindow(u"ZAVAlbumClass", u"ZAV Album");
+  ASSERT_NE(album, nullptr);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_TRUE(facade.LaunchEngine());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "a start was tried although the window exists";
+  ASSERT_TRUE(DestroyWindow(album));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_TRUE(facade.LaunchEngine());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "no start was tried without the window";
+  facade.DeInit();
+}
+
 TEST_F(FacadeTest, ScannerModeStartsTheScannerOnceAndItsMediaListReachesOnDBUpdate) {
   for (DWORD item = 0; item < 5; ++item) WritePhoto(item);
   ZAVVistorel& facade = NewFacade();

@@ -243,4 +243,69 @@ TEST_F(FacadeScriptTest, SystemUtilitiesAsScriptsCallThem) {
   EXPECT_EQ(Text("foreground"), "ZAVAlbumClass");
 }
 
+// Every value of a range comes up, those below 0 included: the script's random
+// numbers are the range's, not one end of it.
+TEST_F(FacadeScriptTest, GetRandomGivesEveryValueOfItsRange) {
+  platform::testing::SeedRandom(11);
+  ASSERT_EQ(Run("f = ZAVVistorel()\n"
+                "seen, outside = {}, 0\n"
+                "for i = 1, 600 do\n"
+                "  local r = f:GetRandom(-2, 3)\n"
+                "  if r < -2 or r > 3 or r ~= math.floor(r) then outside = outside + 1 else seen[r] = true end\n"
+                "end\n"
+                "missing = ''\n"
+                "for v = -2, 3 do if not seen[v] then missing = missing .. v .. ' ' end end\n"),
+            "");
+  EXPECT_EQ(Number("outside"), 0.0);
+  EXPECT_EQ(Text("missing"), "");
+}
+
+struct RootCase {
+  int root;
+  HKEY key;
+  const char16_t* logged;
+};
+
+TEST_F(FacadeScriptTest, SetRegDWORDValueWritesBelowTheRootItsCodeNames) {
+  const RootCase cases[] = {
+      {0, HKEY_LOCAL_MACHINE, u"hKey = 0x80000002"}, {1, HKEY_CLASSES_ROOT, u"hKey = 0x80000000"},
+      {2, HKEY_CURRENT_USER, u"hKey = 0x80000001"},  {3, HKEY_USERS, u"hKey = 0x80000003"},
+      {4, HKEY_LOCAL_MACHINE, u"hKey = 0x80000002"}, {-1, HKEY_LOCAL_MACHINE, u"hKey = 0x80000002"},
+  };
+  ASSERT_EQ(Run("f = ZAVVistorel()"), "");
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(c.root);
+    const std::u16string name = u"root" + std::u16string(1, static_cast<char16_t>(u'5' + c.root));
+    const std::size_t logged = Count(c.logged);
+    const std::string script = "written = f:SetRegDWORDValue(" + std::to_string(c.root) +
+                               ", '\\\\Software\\\\ZAV\\\\Roots', 'root" +
+                               std::string(1, static_cast<char>('5' + c.root)) + "', " + std::to_string(100 + c.root) +
+                               ")";
+    ASSERT_EQ(Run(script), "");
+    EXPECT_EQ(Text("written"), "true");
+    DWORD word = 0;
+    ASSERT_EQ(RegistryGetDWORD(c.key, u"\\Software\\ZAV\\Roots", name.c_str(), &word), S_OK);
+    EXPECT_EQ(word, static_cast<DWORD>(100 + c.root));
+    EXPECT_EQ(Count(c.logged), logged + 1);
+  }
+}
+
+// The wrappers of two integer arguments hand them on in their order: property, then
+// index.
+TEST_F(FacadeScriptTest, ItemPropertiesTakeThePropertyThenTheIndex) {
+  WritePhoto(0);
+  WritePhoto(1);
+  WriteMediaList({PhotoPath(0) + u":640:480:\\pre\\zero.jpg", PhotoPath(1) + u":320:200:\\pre\\one.jpg"});
+  ASSERT_EQ(Run("f = ZAVVistorel() f:Init(0)\n"
+                "path1, path0 = f:GetItemPropertyAsString(2, 1), f:GetItemPropertyAsString(2, 0)\n"
+                "width1, height1 = f:GetItemPropertyAsInt(0, 1), f:GetItemPropertyAsInt(1, 1)\n"
+                "height0 = f:GetItemPropertyAsInt(1, 0)\n"),
+            "");
+  EXPECT_EQ(Text("path1"), "\\pre\\one.jpg");
+  EXPECT_EQ(Text("path0"), "\\pre\\zero.jpg");
+  EXPECT_EQ(Number("width1"), 320.0);
+  EXPECT_EQ(Number("height1"), 200.0);
+  EXPECT_EQ(Number("height0"), 480.0);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/windows.h"
 #include "support/generous_wait.h"
 #include "support/shell_process.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -78,6 +79,25 @@ TEST_F(ShellProgramTest, TheLogWatchSeesTheUsageReportThatTheShellReads) {
   EXPECT_NE(outcome.out.find("watched"), std::string::npos);
   EXPECT_NE(ReadWholeFile(log).find("Name: VistorelService , Used size:"), std::string::npos);
   ExpectCountedBytesBalance(outcome.err);
+}
+
+// Loading the real library registers the service's log zone, 73 "Photo", so the
+// service's lines carry its name.
+TEST_F(ShellProgramTest, TheServicesLinesCarryItsLogZone) {
+  const std::string script = Write("zone.lua",
+                                   "require 'vistorel_svc'\n"
+                                   "local mark = shell.log_mark()\n"
+                                   "local f = ZAVVistorel()\n"
+                                   "f:DeInit()\n"
+                                   "local line = shell.log_find(mark, 'Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel')\n"
+                                   "assert(line, 'no line of the facade')\n"
+                                   "print(line)\n");
+  ShellLaunch launch = LaunchOnRoot(PARVELSHELL, {script});
+  launch.variables = {"VISTOREL_DEBUG_OUTPUT=0"};
+  const ShellOutcome outcome = RunShell(launch);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("[Photo]Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel"), std::string::npos)
+      << outcome.out << outcome.err;
 }
 
 TEST_F(ShellProgramTest, SettingsReachTheServicesStore) {
@@ -150,6 +170,47 @@ TEST_F(ShellProgramTest, AnInterruptionEndsTheWaitAndTheScriptFinishesWithItsSta
     EXPECT_NE(outcome.out.find("finished after the interruption"), std::string::npos);
     ExpectCountedBytesBalance(outcome.err);
   }
+}
+
+// The script engine raises its errors as C++ exceptions of the system's runtime. One
+// raised inside the service (a wrapper refusing its object) crosses the service's
+// frames to the engine's protected call: the script gets false and the message, also
+// from inside a handler of an event that the service fires, where an unprotected one
+// ends only that handler.
+TEST_F(ShellProgramTest, ScriptErrorsRaisedInsideTheServiceReachTheScript) {
+  WriteDeviceFile(u"\\My Documents\\My Pictures\\photo.jpg",
+                  [] {
+                    const test_images::Bytes jpeg = test_images::EncodeJpeg(test_images::Quadrants(64, 48));
+                    return std::string(jpeg.begin(), jpeg.end());
+                  }());
+  WriteDeviceFile(u"\\Application Data\\ZAV\\ZAV ALBUM\\TX_MediaList.db",
+                  Utf16LeBytes(u"\uFEFF\\My Documents\\My Pictures\\photo.jpg:0:0\r\n"));
+  const std::string script = Write("errors.lua",
+                                   "require 'vistorel_svc'\n"
+                                   "local f = ZAVVistorel()\n"
+                                   "local ok, message = pcall(f.GetImageCount)\n"
+                                   "assert(ok == false and message == 'Invalid argument 1', tostring(message))\n"
+                                   "ok, message = pcall(f.GetImage, 5, 0)\n"
+                                   "assert(ok == false and message == 'Invalid argument 1', tostring(message))\n"
+                                   "local inside, after\n"
+                                   "f.OnFinishDecode:Connect(function(index)\n"
+                                   "  if inside then return end\n"
+                                   "  inside = {pcall(f.GetImage, nil, index)}\n"
+                                   "  f.GetImage()\n"
+                                   "  inside = 'went on'\n"
+                                   "end)\n"
+                                   "f.OnFinishDecode:Connect(function() after = true shell.stop() end)\n"
+                                   "assert(f:Init(0))\n"
+                                   "assert(shell.run_until_stopped(20000), 'no decode finished')\n"
+                                   "assert(type(inside) == 'table', tostring(inside))\n"
+                                   "assert(inside[1] == false and inside[2] == 'Invalid argument 1', tostring(inside[2]))\n"
+                                   "assert(after)\n"
+                                   "f:DeInit()\n"
+                                   "print('caught')\n");
+  const ShellOutcome outcome = Run({script});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("caught"), std::string::npos) << outcome.err;
+  ExpectCountedBytesBalance(outcome.err);
 }
 
 TEST_F(ShellProgramTest, AMissingScriptOrServiceFailsToStart) {

@@ -32,6 +32,7 @@ pid_t StartShell(const ShellLaunch& launch) {
     posix_spawn_file_actions_addopen(&actions, 1, launch.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!launch.errPath.empty())
     posix_spawn_file_actions_addopen(&actions, 2, launch.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!launch.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
   std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
   for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

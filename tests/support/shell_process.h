@@ -24,8 +24,9 @@ struct ShellLaunch {
   // or whose name starts with one of `dropPrefixes`, is left out.
   std::vector<std::string> variables;
   std::vector<std::string> dropPrefixes;
-  std::string outPath;  // the child's stdout goes here; empty: inherited
-  std::string errPath;  // the child's stderr goes here; empty: inherited
+  std::string outPath;    // the child's stdout goes here; empty: inherited
+  std::string errPath;    // the child's stderr goes here; empty: inherited
+  std::string directory;  // the child's working folder; empty: inherited
 };
 
 // Starts the program; its pid, or -1 when it cannot be started.

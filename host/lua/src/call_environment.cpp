@@ -18,6 +18,11 @@ LuaCallEnvironment* Create(lua_State* L) {
   lua_pushlightuserdata(L, &g_EnvironmentKey);
   auto* environment = static_cast<LuaCallEnvironment*>(lua_newuserdata(L, sizeof(LuaCallEnvironment)));
   *environment = LuaCallEnvironment{L, parvel::TracebackErrorHandler, nullptr, nullptr};
+  // A metatable of its own, so that the script binding, whose objects of types without
+  // a class are the only userdata without one, never reads it as one of them (the
+  // debug library hands the registry's values to scripts).
+  lua_newtable(L);
+  lua_setmetatable(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
   return environment;
 }

@@ -96,11 +96,6 @@ void* ObjectRecord(lua_State* L, int index, std::size_t size) {
 
 constexpr std::size_t kHeaderSize = offsetof(SwigUserdata, pointer);
 
-// The type and own fields, shared by objects and byte blocks.
-SwigUserdata* HeaderAt(lua_State* L, int index) {
-  return static_cast<SwigUserdata*>(ObjectRecord(L, index, kHeaderSize));
-}
-
 // True when the value's metatable, if any, is a class metatable of the run time: a
 // userdata of another library, with a metatable of its own, is not read as an object.
 bool HasBindingMetatableOrNone(lua_State* L, int index) {
@@ -110,6 +105,14 @@ bool HasBindingMetatableOrNone(lua_State* L, int index) {
   const bool bound = lua_isstring(L, -1) != 0;
   lua_pop(L, 2);
   return bound;
+}
+
+// The type and own fields, shared by objects and byte blocks, of a userdata that may
+// be one of the run time's: the utilities and the metamethods, which a script may
+// call with anything, read and write no other library's userdata through it.
+SwigUserdata* HeaderAt(lua_State* L, int index) {
+  auto* header = static_cast<SwigUserdata*>(ObjectRecord(L, index, kHeaderSize));
+  return header && HasBindingMetatableOrNone(L, index) ? header : nullptr;
 }
 
 void RawSetFunction(lua_State* L, const SwigChar* name, lua_CFunction function) {
@@ -465,7 +468,7 @@ int SwigTypeName(lua_State* L) {
   const int kind = lua_type(L, 1);
   if (kind == LUA_TUSERDATA || kind == LUA_TLIGHTUSERDATA) {
     SwigUserdata* object = kind == LUA_TUSERDATA ? HeaderAt(L, 1) : nullptr;
-    if (object && HasBindingMetatableOrNone(L, 1) && object->type && object->type->readableName)
+    if (object && object->type && object->type->readableName)
       SwigPushWide(L, object->type->readableName);
     else
       lua_pushstring(L, "userdata (unknown type)");

@@ -20,7 +20,9 @@ namespace parvel {
 //   shell.write_image(image, path)     writes a dravik::Image as a PNG (path ending
 //                                      ".png") or a BMP file; true when written, else
 //                                      false and why (when known)
-// Numbers here are plain Lua numbers (milliseconds, counts), not script integers.
+// Numbers here are plain Lua numbers (milliseconds, counts), not script integers,
+// truncated toward zero; NaN reads 0 and a value past a function's range its nearer
+// end (a wait longer than 2^32 - 1 ms is one of 2^32 - 1 ms).
 void OpenShellTable(lua_State* L);
 
 // The status a script asked for with shell.set_exit_status; 0 when it asked none.
