@@ -25,6 +25,7 @@
 #include "platform/debug_output.h"
 #include "shell/tools/ImageFiles.h"
 #include "support/debug_capture.h"
+#include "support/stderr_capture.h"
 #include "support/temp_root.h"
 #include "support/test_images.h"
 
@@ -110,17 +111,7 @@ TEST_F(ShellImageFilesTest, AnEmptyImageOrAnUnwritablePathWritesNothing) {
 // What `work` prints on stderr, the debug output kept off it.
 std::string StderrOf(const std::function<void()>& work) {
   platform::SetDebugOutputToStderr(false);
-  std::FILE* capture = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(capture), STDERR_FILENO);
-  work();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;) text.push_back(static_cast<char>(c));
-  std::fclose(capture);
+  const std::string text = StderrDuring(work);
   platform::SetDebugOutputToStderr(true);
   return text;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/debug_capture.h"
+#include "support/stderr_capture.h"
 #include "platform/debug_output.h"
 #include "platform/handles.h"
 
@@ -116,32 +117,14 @@ TEST(DebugOutput, LinesOfTwoThreadsNeverMix) {
   for (const auto& line : lines) EXPECT_TRUE(line == lineA + u"\n" || line == lineB + u"\n");
 }
 
-// Runs `print` with stderr sent to a temporary file and returns what reached it.
-template <typename Print>
-std::string StderrOf(Print print) {
-  char path[] = "/tmp/vistorel-stderr-XXXXXX";
-  const int file = mkstemp(path);
-  EXPECT_GE(file, 0);
-  const int saved = dup(STDERR_FILENO);
-  dup2(file, STDERR_FILENO);
-  print();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string bytes(4096, '\0');
-  const ssize_t length = pread(file, bytes.data(), bytes.size(), 0);
-  close(file);
-  unlink(path);
-  bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return bytes;
-}
 
 TEST(DebugOutput, StderrReceivesUtf8UnlessSilenced) {
   platform::SetDebugOutputToStderr(true);
-  EXPECT_EQ(StderrOf([] { NKDbgPrintfW(u"caf\u00e9 \u20ac%d\n", 5); }), "caf\xc3\xa9 \xe2\x82\xac" "5\n");
+  EXPECT_EQ(StderrDuring([] { NKDbgPrintfW(u"caf\u00e9 \u20ac%d\n", 5); }), "caf\xc3\xa9 \xe2\x82\xac" "5\n");
 
   platform::SetDebugOutputToStderr(false);
   DebugOutputCapture capture;
-  EXPECT_EQ(StderrOf([] { NKDbgPrintfW(u"silent\n"); }), "");
+  EXPECT_EQ(StderrDuring([] { NKDbgPrintfW(u"silent\n"); }), "");
   EXPECT_TRUE(capture.Contains(u"silent"));  // the capture still receives it
   platform::SetDebugOutputToStderr(true);
 }

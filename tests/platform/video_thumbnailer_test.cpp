@@ -13,6 +13,7 @@
 #include "platform/video_thumbnailer_testing.h"
 #include "platform/wide.h"
 #include "support/crafted_images.h"
+#include "support/stderr_capture.h"
 #include "support/temp_root.h"
 #include "support/test_video.h"
 
@@ -55,23 +56,6 @@ class VideoThumbnailerTest : public TempRootTest {
     return description;
   }
 
-  // What the process writes to stderr while `body` runs.
-  template <typename Body>
-  static std::string StderrDuring(Body body) {
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    std::FILE* capture = std::tmpfile();
-    dup2(fileno(capture), STDERR_FILENO);
-    body();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    std::rewind(capture);
-    for (int c; (c = std::fgetc(capture)) != EOF;) text.push_back(static_cast<char>(c));
-    std::fclose(capture);
-    return text;
-  }
 
   // The colour of one pixel of a 16- or 24-bit bitmap.
   static TestRgb PixelAt(const BITMAP& description, int x, int y) {
