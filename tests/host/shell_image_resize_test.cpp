@@ -64,7 +64,8 @@ TEST(ShellImageResizeTest, EnlargingFiltersBilinearlyWithoutRepeatedPixelBlocks)
     for (int x = 0; x < kSide; ++x)
       pixels.push_back(static_cast<std::uint16_t>((2 * y) << 11 | (4 * x) << 5 | (x + y)));
   const auto image = ImageOf(kSide, kSide, pixels);
-  for (auto [width, height] : {std::pair{3 * kSide, 3 * kSide}, std::pair{41, 29}}) {
+  for (const auto& size : {std::pair{3 * kSide, 3 * kSide}, std::pair{41, 29}}) {
+    const int width = size.first, height = size.second;
     const std::vector<std::uint16_t> enlarged = shell::ResamplePixels(*image, width, height);
     ASSERT_EQ(enlarged.size(), static_cast<std::size_t>(width) * height) << width << " x " << height;
     const auto out = [&](int x, int y) { return enlarged[static_cast<std::size_t>(y) * width + x]; };
