@@ -129,7 +129,7 @@ album:OnRadovNavComplete()
 -- The scanner writes the media list and announces it when it changed; a list left by
 -- an earlier run is already loaded by Init, and one that still stands is only counted.
 local t_list, list_known = shell.now_ms(), false
-repeat list_known = shell.run_until_stopped(50) or shell.scanner_list_current_count() ~= list_current_before
+repeat list_known = shell.run_until_stopped(WAIT_SLICE_MS) or shell.scanner_list_current_count() ~= list_current_before
 until list_known or shell.interrupted() or elapsed(t_list) >= WAIT_FOR_LIST_MS
 if not list_known and not shell.interrupted() then
   print(string.format("No media list from the scanner within %d s.", WAIT_FOR_LIST_MS / 1000))
