@@ -28,53 +28,17 @@ unsigned long long DebugOutputWatch::Mark() {
   return m_Next;
 }
 
-namespace {
-
-auto Holding(const std::string& text) {
-  return [&text](const std::string& line) { return line.find(text) != std::string::npos; };
-}
-
-}  // namespace
-
-unsigned long long DebugOutputWatch::Count(unsigned long long mark, const std::string& text) {
-  unsigned long long count = 0;
-  ForEachMatch(mark, Holding(text), [&](unsigned long long, const std::string&) {
-    ++count;
-    return true;
-  });
-  return count;
-}
-
-bool DebugOutputWatch::Find(unsigned long long mark, const std::string& text, std::string* first,
-                            unsigned long long* number) {
-  return !ForEachMatch(mark, Holding(text), [&](unsigned long long n, const std::string& line) {
-    *first = line;
-    *number = n;
-    return false;
-  });
-}
-
 std::vector<std::string> DebugOutputWatch::Lines(unsigned long long mark, const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
-  const auto holdsAny = [&texts](const std::string& line) {
-    return std::any_of(texts.begin(), texts.end(), [&line](const std::string& text) { return Holding(text)(line); });
-  };
-  ForEachMatch(mark, holdsAny, [&](unsigned long long, const std::string& line) {
-    lines.push_back(line);
-    return true;
-  });
-  return lines;
-}
-
-template <class Holds, class Match>
-bool DebugOutputWatch::ForEachMatch(unsigned long long mark, Holds holds, Match match) {
   std::lock_guard<std::mutex> hold(m_Lock);
   const unsigned long long oldest = m_Next - m_Lines.size();
   for (unsigned long long n = std::max(mark, oldest); n < m_Next; ++n) {
     const std::string& line = m_Lines[n - oldest];
-    if (holds(line) && !match(n, line)) return false;
+    if (std::any_of(texts.begin(), texts.end(),
+                    [&line](const std::string& text) { return line.find(text) != std::string::npos; }))
+      lines.push_back(line);
   }
-  return true;
+  return lines;
 }
 
 void DebugOutputWatch::OnDebugOutput(std::u16string_view text) {

@@ -27,21 +27,12 @@ class DebugOutputWatch final : public platform::DebugOutputObserver {
   bool LogToFile(const std::string& path, int* error);
   // The number the next line gets: a mark for the lines printed from now on.
   unsigned long long Mark();
-  // Lines from `mark` on that hold `text`.
-  unsigned long long Count(unsigned long long mark, const std::string& text);
-  // The first line from `mark` on that holds `text`, and its number; false when none does.
-  bool Find(unsigned long long mark, const std::string& text, std::string* first, unsigned long long* number);
   // The lines from `mark` on that hold any of `texts`, in order.
   std::vector<std::string> Lines(unsigned long long mark, const std::vector<std::string>& texts);
 
  private:
   DebugOutputWatch();
   void OnDebugOutput(std::u16string_view text) override;
-  // Hands `match` each line from `mark` on for which `holds` is true, with its number,
-  // for as long as it returns true; false when it stopped the walk.
-  template <class Holds, class Match>
-  bool ForEachMatch(unsigned long long mark, Holds holds, Match match);
-
   std::mutex m_Lock;
   std::deque<std::string> m_Lines;
   unsigned long long m_Next = 0;

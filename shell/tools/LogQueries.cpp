@@ -27,24 +27,6 @@ int LogMark(lua_State* L) {
   return 1;
 }
 
-// log_count(mark, text): lines printed since the mark that hold the text.
-int LogCount(lua_State* L) {
-  lua_pushnumber(L, static_cast<lua_Number>(
-                        DebugOutputWatch::Instance().Count(MarkArgument(L, 1), StringArgument(L, 2))));
-  return 1;
-}
-
-// log_find(mark, text): the first line since the mark that holds the text and its
-// number (a mark for the lines after it), or nil.
-int LogFind(lua_State* L) {
-  std::string first;
-  unsigned long long number = 0;
-  if (!DebugOutputWatch::Instance().Find(MarkArgument(L, 1), StringArgument(L, 2), &first, &number)) return 0;
-  lua_pushlstring(L, first.data(), first.size());
-  lua_pushnumber(L, static_cast<lua_Number>(number));
-  return 2;
-}
-
 // log_lines(mark, text...): the lines since the mark that hold any of the texts, in
 // order, as a list.
 int LogLines(lua_State* L) {
@@ -64,8 +46,7 @@ int LogLines(lua_State* L) {
 void AddLogQueries(lua_State* L) {
   DebugOutputWatch::Instance();  // watching from the start
   static const luaL_Reg kQueries[] = {
-      {"log_to_file", LogToFile}, {"log_mark", LogMark}, {"log_count", LogCount}, {"log_find", LogFind},
-      {"log_lines", LogLines},   {nullptr, nullptr},
+      {"log_to_file", LogToFile}, {"log_mark", LogMark}, {"log_lines", LogLines}, {nullptr, nullptr},
   };
   luaL_register(L, nullptr, kQueries);
 }

@@ -10,9 +10,8 @@ namespace shell {
 //   log_to_file(path)      every later line also goes to the file; true when made,
 //                          else false and why
 //   log_mark()             a mark for the lines printed from now on
-//   log_count(mark, text)  lines printed since the mark that hold the text
-//   log_find(mark, text)   the first such line and its number, or nil
-//   log_lines(mark, text...)  the lines since the mark that hold any of the texts
+//   log_lines(mark, text...)  the lines printed since the mark that hold any of the
+//                          texts, in order, as a list
 void AddLogQueries(lua_State* L);
 
 }  // namespace shell

@@ -5,7 +5,7 @@
 
 #include <lua.hpp>
 
-// Adds now_ms, log_to_file, log_mark, log_count, log_find, log_lines, contact_sheet,
+// Adds now_ms, log_to_file, log_mark, log_lines, contact_sheet,
 // hold_root, why_not_shown, scanner_folder and media_count to the `shell` table on top
 // of the stack.
 void AddAlbumTools(lua_State* L);

@@ -91,10 +91,9 @@ TEST_F(ShellNumbersTest, LogMarksBelowTheFirstLineCountEveryLineAndMarksPastTheL
   NKDbgPrintfW(u"hostile mark line\n");
   for (const HostileNumber& number : kHostileNumbers) {
     SCOPED_TRACE(number.script);
-    const char* code = number.large ? "assert(shell.log_count(n, 'hostile mark line') == 0)\n"
-                                      "assert(shell.log_find(n, 'hostile mark line') == nil)"
-                                    : "assert(shell.log_count(n, 'hostile mark line') == 1)\n"
-                                      "assert(shell.log_find(n, 'hostile mark line') == 'hostile mark line')";
+    const char* code = number.large ? "assert(#shell.log_lines(n, 'hostile mark line') == 0)"
+                                    : "local lines = shell.log_lines(n, 'hostile mark line')\n"
+                                      "assert(#lines == 1 and lines[1] == 'hostile mark line')";
     EXPECT_EQ(RunWith(number, code), "");
   }
 }

@@ -68,11 +68,10 @@ TEST_F(ShellProgramTest, TheLogWatchSeesTheUsageReportThatTheShellReads) {
                                    "local report = 'Name: VistorelService , Used size:'\n"
                                    "local mark = shell.log_mark()\n"
                                    "assert(shell.counted_bytes() > 0)\n"
-                                   "local line, at = shell.log_find(mark, report)\n"
-                                   "assert(line, 'the watch missed the usage report')\n"
-                                   "assert(at >= mark and shell.log_count(mark, report) == 1)\n"
-                                   "assert(shell.log_find(at + 1, report) == nil)\n"
-                                   "assert(shell.log_count(shell.log_mark(), report) == 0)\n"
+                                   "local lines = shell.log_lines(mark, report)\n"
+                                   "assert(#lines == 1, 'the watch saw the usage report ' .. #lines .. ' times')\n"
+                                   "assert(lines[1]:find(report, 1, true))\n"
+                                   "assert(#shell.log_lines(shell.log_mark(), report) == 0)\n"
                                    "print('watched')\n");
   const ShellOutcome outcome = Run({script, log});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -89,7 +88,7 @@ TEST_F(ShellProgramTest, TheServicesLinesCarryItsLogZone) {
                                    "local mark = shell.log_mark()\n"
                                    "local f = ZAVVistorel()\n"
                                    "f:DeInit()\n"
-                                   "local line = shell.log_find(mark, 'Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel')\n"
+                                   "local line = shell.log_lines(mark, 'Parvel::Services::Vistorel::ZAVVistorel::ZAVVistorel')[1]\n"
                                    "assert(line, 'no line of the facade')\n"
                                    "print(line)\n");
   ShellLaunch launch = LaunchOnRoot(PARVELSHELL, {script});

@@ -303,7 +303,7 @@ do
           hostile_facade = nil
           collectgarbage()
           collectgarbage()
-          collectedInFire = collectedInFire or shell.log_count(mark, "ZAVVistorel::~ZAVVistorel") == 1
+          collectedInFire = collectedInFire or #shell.log_lines(mark, "ZAVVistorel::~ZAVVistorel") == 1
           shell.stop()
         end
       end)
