@@ -70,7 +70,6 @@ CapsResult WhyNotShown(const std::u16string& devicePath) {
   std::uint8_t head[kHeadBytes] = {};
   std::uint32_t length = 0;
   if (!ReadHead(path, head, &length)) return CERR_IO_ERROR;
-  if (length == 0) return CERR_EMPTY_FILE;
   int32_t format = 0;
   if (CapsFormatFromFileName(devicePath.c_str(), &format) != CERR_OK) return CERR_UNSUPPORTED_IMAGE;
   const CapsResult result = RenderProbe(devicePath, format);
