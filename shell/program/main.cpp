@@ -11,7 +11,7 @@
 // Exit status: the one the script set with shell.set_exit_status (0 by default), 1
 // after a script error (its message and traceback on stderr), 2 when the shell or the
 // service cannot start. SIGINT and SIGTERM are the script's to notice
-// (shell.interrupted()); a second one ends the shell at once. The shell owns a window
+// (shell.interrupted()); a later one ends the shell at once. The shell owns a window
 // of class "ParvelShell" in the root's window table while it runs.
 #include <dlfcn.h>
 

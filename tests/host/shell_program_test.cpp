@@ -3,9 +3,11 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows.h"
@@ -147,10 +149,17 @@ TEST_F(ShellProgramTest, AScriptWritesAnImageToAFile) {
 }
 
 // The first SIGINT or SIGTERM ends the wait in progress and lets the script finish and
-// choose its exit status; the service is stopped as after any script.
+// choose its exit status; the service is stopped as after any script. A signal sent
+// twice at once, as timeout(1) sends it to the shell and to its group, is one
+// interruption.
 TEST_F(ShellProgramTest, AnInterruptionEndsTheWaitAndTheScriptFinishesWithItsStatus) {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
+  struct Interruption {
+    int signal;
+    int times;
+  };
+  for (const Interruption interruption : {Interruption{SIGINT, 1}, Interruption{SIGTERM, 1}, Interruption{SIGTERM, 2}}) {
+    const int signal = interruption.signal;
+    SCOPED_TRACE(std::to_string(signal) + " sent " + std::to_string(interruption.times) + " times");
     const std::string ready = RootPath() + "/ready";
     std::filesystem::remove(ready);
     const std::string script = Write("interrupted.lua",
@@ -158,12 +167,17 @@ TEST_F(ShellProgramTest, AnInterruptionEndsTheWaitAndTheScriptFinishesWithItsSta
                                      "io.open(arg[1], 'w'):close()\n"
                                      "local stopped = shell.run_until_stopped(600000)\n"
                                      "assert(not stopped and shell.interrupted())\n"
+                                     "shell.run_for(300) -- the work that finishes the run\n"
                                      "print('finished after the interruption')\n"
                                      "shell.set_exit_status(130)\n");
     const pid_t child = Start({script, ready});
     ASSERT_GT(child, 0);
     ASSERT_TRUE(EventuallyTrue([&] { return std::filesystem::exists(ready); }));
-    ASSERT_EQ(kill(child, signal), 0);
+    for (int i = 0; i < interruption.times; ++i) {
+      // A moment between the two, so that they do not merge into one pending signal.
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(kill(child, signal), 0);
+    }
     const ShellOutcome outcome = Finish(child);
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_NE(outcome.out.find("finished after the interruption"), std::string::npos);
