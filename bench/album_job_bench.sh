@@ -3,7 +3,9 @@
 # pictures of FOLDER that the kit renders (videos left out) it makes a folder of 30 and
 # one of 99 items (copies under distinct names), and prints:
 #  - the job cold (a new root, an empty image cache) and warm (the same root again)
-#    over the 30 items: wall time, window and first texture, and warm / cold;
+#    over the 30 items: wall time, window and first texture; the window of 13 against
+#    the kit alone and warm against cold; the whole job warm against cold, beside the
+#    share of the kit's per-item cost that a warm cache does not serve;
 #  - per item: the job's mean (its "[i] ..., N ms" lines) against the kit's texture
 #    decode plus whole-picture decode of the same files, with the kit's resize and PNG
 #    writing beside it;
@@ -55,9 +57,19 @@ done
 read -r cold_s cold_kb <"$work/cold.time"
 read -r warm_s _ <"$work/warm.time"
 read -r _ cold99_kb <"$work/cold99.time"
-echo "warm / cold: $(awk -v w="$warm_s" -v c="$cold_s" 'BEGIN { printf "%.3f", w / c }')"
+window_ms() { sed -n 's/^window of [0-9]* textures after \([0-9]*\) ms$/\1/p' "$work/$1.out"; }
+kit_ms() { sed -n "s/.* $1 \([0-9.]*\) ms.*/\1/p" <<<"$kit"; }
 echo "$kit"
-floor=$(sed -n 's/.*decode floor \([0-9.]*\) ms.*/\1/p' <<<"$kit")
+echo "window of 13 textures: cold $(window_ms cold) ms, $(awk -v j="$(window_ms cold)" -v k="$(kit_ms "textures after")" \
+  'BEGIN { printf "%.2f", j / k }') x the kit alone; warm $(window_ms warm) ms, $(awk -v w="$(window_ms warm)" \
+  -v c="$(window_ms cold)" 'BEGIN { printf "%.3f", w / c }') of cold"
+# What a warm image cache cannot serve: every whole picture is decoded and every PNG
+# written again; the kit's share of that in its per-item cost is the whole job's floor.
+echo "whole job, warm / cold: $(awk -v w="$warm_s" -v c="$cold_s" 'BEGIN { printf "%.3f", w / c }'); the kit's" \
+  "whole picture, resize and PNG writing / all of its per-item cost: $(awk -v t="$(kit_ms texture)" \
+  -v f="$(kit_ms "whole picture")" -v r="$(kit_ms resize)" -v p="$(kit_ms "PNG writing")" \
+  'BEGIN { printf "%.3f", (f + r + p) / (t + f + r + p) }')"
+floor=$(kit_ms "decode floor")
 job=$(item_mean cold)
 echo "job per item (cold, 30 items): $job ms; job / kit decode floor: $(awk -v j="$job" -v f="$floor" 'BEGIN { printf "%.2f", j / f }')"
 echo "peak RSS: 30 items $((cold_kb / 1024)) MB, 99 items $((cold99_kb / 1024)) MB, 99 / 30: $(awk -v a="$cold99_kb" -v b="$cold_kb" 'BEGIN { printf "%.2f", a / b }')"

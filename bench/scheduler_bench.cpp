@@ -19,6 +19,9 @@
 //                                   threads of this program spinning meanwhile (a machine
 //                                   load of N); the counters give the distribution (p50,
 //                                   p90, p99, max)
+//   BM_PauseFloor/load:N            the same with a thread of the decode thread's priority
+//                                   and 5 ms slices that does no work besides reading the
+//                                   clock: the kernel's part of the figures above
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -46,7 +49,9 @@
 #include "engine/ShareImageCacher.h"
 #include "engine/caps/Buffer.h"
 #include "engine/caps/Session.h"
+#include "foundation/AcThread.h"
 #include "foundation/CountedAllocation.h"
+#include "platform/clock.h"
 #include "platform/root.h"
 #include "support/test_images.h"
 
@@ -242,6 +247,30 @@ class BusyThreads {
   std::vector<std::thread> m_threads;
 };
 
+// Times waiting Pauses of a running `worker`, landing anywhere in its slices, and gives
+// their distribution in the counters. `whilePaused` runs after each pause.
+template <typename WhilePaused>
+void TimePauses(benchmark::State& state, AcThread& worker, WhilePaused whilePaused) {
+  std::minstd_rand jitter(11);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 9500));
+    const auto start = Clock::now();
+    worker.Pause(TRUE);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    samples.push_back(seconds);
+    whilePaused(samples.size());
+    worker.Resume();
+  }
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
+  state.counters["p50_ms"] = at(0.50) * 1e3;
+  state.counters["p90_ms"] = at(0.90) * 1e3;
+  state.counters["p99_ms"] = at(0.99) * 1e3;
+  state.counters["max_ms"] = samples.back() * 1e3;
+}
+
 void BM_PauseWithWait(benchmark::State& state) {
   BusyThreads load(static_cast<int>(state.range(0)));
   ListSource source;
@@ -250,36 +279,43 @@ void BM_PauseWithWait(benchmark::State& state) {
   provider.Init(&source, &listener, nullptr, nullptr);  // no cache: every item decodes from its file
   provider.ResetItems();
   provider.Start();
-  std::minstd_rand jitter(11);
-  std::vector<double> samples;
-  for (auto _ : state) {
-    // Land anywhere in a slice.
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 9500));
-    const auto start = Clock::now();
-    provider.Pause(TRUE);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    samples.push_back(seconds);
-    // Keep it decoding: start the list over every few pauses, before it runs dry.
-    if (samples.size() % 8 == 0) provider.ResetItems();
-    provider.Resume();
-  }
+  // Keep it decoding: start the list over every few pauses, before it runs dry.
+  TimePauses(state, provider, [&](std::size_t pauses) {
+    if (pauses % 8 == 0) provider.ResetItems();
+  });
   provider.Deinit();
-  std::sort(samples.begin(), samples.end());
-  auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
-  state.counters["p50_ms"] = at(0.50) * 1e3;
-  state.counters["p90_ms"] = at(0.90) * 1e3;
-  state.counters["p99_ms"] = at(0.99) * 1e3;
-  state.counters["max_ms"] = samples.back() * 1e3;
 }
-BENCHMARK(BM_PauseWithWait)
-    ->ArgName("load")
-    ->Arg(0)
-    ->Arg(7)
-    ->Arg(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(400);
+
+// The decode thread's protocol without its work: the same priority, and slices of
+// 5 ms of the tick count made of steps that only read the clock, as the decode
+// thread's slices are made of decode steps. What a waiting Pause costs here is what
+// the kernel's scheduling of a 5 ms slice costs at the caller's priority.
+class SliceSpinner : public AcThread {
+ public:
+  SliceSpinner() : AcThread(u"SliceSpinner", 4) {}
+  ~SliceSpinner() override { Stop(TRUE); }
+
+ protected:
+  BOOL Step() override {
+    const DWORD deadline = GetTickCount() + 5;
+    while (GetTickCount() < deadline) {
+    }
+    return TRUE;
+  }
+};
+
+void BM_PauseFloor(benchmark::State& state) {
+  BusyThreads load(static_cast<int>(state.range(0)));
+  SliceSpinner spinner;
+  spinner.Start();
+  TimePauses(state, spinner, [](std::size_t) {});
+}
+
+void PauseLoads(benchmark::internal::Benchmark* pauses) {
+  pauses->ArgName("load")->Arg(0)->Arg(7)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+}
+BENCHMARK(BM_PauseWithWait)->Apply(PauseLoads);
+BENCHMARK(BM_PauseFloor)->Apply(PauseLoads);
 
 }  // namespace
 

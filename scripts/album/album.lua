@@ -98,13 +98,18 @@ local waiting_for = nil -- what the dispatcher loop runs for: an item index, or 
 local list_changed = true -- the walk reads the items' names again
 local t_first_texture, t_window
 
+-- The items the decode thread holds around item 0 of the list it works on: from Init
+-- on a list that an earlier run left, else once the scanner's list is known.
+local window
+
 album.OnDBUpdate:Connect(function(value)
+  -- A new list: its window is counted anew.
   finished = {}
+  window, t_window = nil, nil
   list_changed = true
   shell.stop()
 end)
 
-local window -- the items the decode thread holds around item 0, once the list is known
 local function window_done()
   for i = 0, window - 1 do
     if finished[i] == nil then return false end
@@ -125,6 +130,9 @@ end)
 local list_current_before = shell.scanner_list_current_count()
 album:Init(2)
 album:OnRadovNavComplete()
+-- A person sees the window of the list Init loaded at once, while the scanner looks
+-- whether it still stands.
+if album:GetImageCount() > 0 then window = math.min(album:GetImageCount(), 13) end
 
 -- The scanner writes the media list and announces it when it changed; a list left by
 -- an earlier run is already loaded by Init, and one that still stands is only counted.
@@ -158,9 +166,8 @@ end
 -- The decode thread fills the window around item 0 first; the walk starts once it
 -- holds every picture (or failed it), as a person would first see the album panel.
 window = math.min(count, 13)
-if window_done() then
-  t_window = elapsed(t_start)
-else
+if not t_window and window_done() then t_window = elapsed(t_start) end
+if not t_window then
   waiting_for = "window"
   if not shell.run_until_stopped(WAIT_FOR_PICTURE_MS * 2) and not shell.interrupted() then
     print(string.format("no word from the decode thread on the first %d items within %d s", window,
