@@ -9,7 +9,8 @@
 #  - per item: the job's mean (its "[i] ..., N ms" lines) against the kit's texture
 #    decode plus whole-picture decode of the same files, with the kit's resize and PNG
 #    writing beside it;
-#  - the job's peak resident memory over 30 and over 99 items, and their ratio.
+#  - the job's peak resident memory over 30 and over 99 items, their ratio, and the
+#    job's over the largest file alone, whose decode sets most of the peak.
 # Run from a RelWithDebInfo build in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,10 +45,13 @@ item_mean() { # the job's mean ms per item
 
 photos30=$(make_folder 30)
 photos99=$(make_folder 99)
-mkdir -p "$work/root30" "$work/root99"
+largest=$(cd "$folder" && ls -S "${stills[@]}" | head -1)
+mkdir -p "$work/root30" "$work/root99" "$work/root1" "$work/photos-1"
+cp "$folder/$largest" "$work/photos-1/"
 run cold "$work/root30" "$photos30"
 run warm "$work/root30" "$photos30"
 run cold99 "$work/root99" "$photos99"
+run largest "$work/root1" "$work/photos-1"
 kit=$(build/bench/album_job_kit "$photos30" 13 | grep -v '^  kit item')
 
 for r in cold warm; do
@@ -57,6 +61,7 @@ done
 read -r cold_s cold_kb <"$work/cold.time"
 read -r warm_s _ <"$work/warm.time"
 read -r _ cold99_kb <"$work/cold99.time"
+read -r _ largest_kb <"$work/largest.time"
 window_ms() { sed -n 's/^window of [0-9]* textures after \([0-9]*\) ms$/\1/p' "$work/$1.out"; }
 kit_ms() { sed -n "s/.* $1 \([0-9.]*\) ms.*/\1/p" <<<"$kit"; }
 echo "$kit"
@@ -72,4 +77,5 @@ echo "whole job, warm / cold: $(awk -v w="$warm_s" -v c="$cold_s" 'BEGIN { print
 floor=$(kit_ms "decode floor")
 job=$(item_mean cold)
 echo "job per item (cold, 30 items): $job ms; job / kit decode floor: $(awk -v j="$job" -v f="$floor" 'BEGIN { printf "%.2f", j / f }')"
-echo "peak RSS: 30 items $((cold_kb / 1024)) MB, 99 items $((cold99_kb / 1024)) MB, 99 / 30: $(awk -v a="$cold99_kb" -v b="$cold_kb" 'BEGIN { printf "%.2f", a / b }')"
+echo "peak RSS: 30 items $((cold_kb / 1024)) MB, 99 items $((cold99_kb / 1024)) MB, 99 / 30: $(awk -v a="$cold99_kb" -v b="$cold_kb" 'BEGIN { printf "%.2f", a / b }');" \
+  "the largest file alone ($largest) $((largest_kb / 1024)) MB"
