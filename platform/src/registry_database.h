@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "sqlite_statement_cache.h"
 
 namespace platform {
 
@@ -34,16 +35,18 @@ class RegistryDatabase {
   RegistryDatabase(const RegistryDatabase&) = delete;
   RegistryDatabase& operator=(const RegistryDatabase&) = delete;
 
-  sqlite3* Handle() const { return m_db; }
+  // The connection's statements, prepared once and reused by every call.
+  SqliteStatementCache& Statements() { return m_statements; }
 
-  // Forgets the connection without closing it. A forked child must not close
-  // a connection that its parent still uses.
-  void Abandon() { m_db = nullptr; }
+  // Forgets the connection and its statements without closing them. A forked
+  // child must not close a connection that its parent still uses.
+  void Abandon();
 
  private:
-  explicit RegistryDatabase(sqlite3* db) : m_db(db) {}
+  explicit RegistryDatabase(sqlite3* db) : m_db(db), m_statements(db) {}
 
   sqlite3* m_db;
+  SqliteStatementCache m_statements;
 };
 
 }  // namespace platform
