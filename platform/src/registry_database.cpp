@@ -153,6 +153,16 @@ int SwitchToWal(SqliteStatementCache& statements) {
   return SQLITE_OK;
 }
 
+// No process closes its connection, so no last connection ever folds the WAL back
+// into the database and removes it, and every process that opens the registry first
+// reads the whole WAL to rebuild its index. A commit that leaves the WAL at
+// kRegistryWalPages pages or more copies it into the database and empties it, once
+// no other connection reads it; while one does, a later commit tries again.
+int EmptyLongWal(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kRegistryWalPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 LONG Configure(SqliteStatementCache& statements) {
   sqlite3_busy_timeout(statements.Connection(), kRegistryBusyTimeoutMs);
   int result = SwitchToWal(statements);
@@ -161,6 +171,7 @@ LONG Configure(SqliteStatementCache& statements) {
   // last commits.
   result = SqliteExecute(statements, "PRAGMA synchronous = NORMAL");
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
+  sqlite3_wal_hook(statements.Connection(), EmptyLongWal, nullptr);
   return PrepareSchema(statements);
 }
 

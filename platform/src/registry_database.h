@@ -20,6 +20,9 @@ inline constexpr const char* kRegistryFileName = "registry.sqlite3";
 // How long a statement waits for another connection's lock before giving up.
 inline constexpr int kRegistryBusyTimeoutMs = 30000;
 
+// The length of the WAL, in pages, at which a commit empties it into the database.
+inline constexpr int kRegistryWalPages = 64;
+
 // The Win32 error code for a failed SQLite call: ERROR_BADDB for a damaged or
 // foreign file, ERROR_CANTOPEN, ERROR_DISK_FULL, ERROR_NOT_ENOUGH_MEMORY, and
 // ERROR_REGISTRY_IO_FAILED for anything else.
