@@ -1,10 +1,13 @@
 // The processor time (user + system) that the project's programs take to start and
 // end, against a trivial C program built with them: the shell program on an empty
 // script and the media scanner Trawlix.exe on an empty root, closed through its
-// window as soon as that stands. Two more floors tell the shares: a trivial C++
-// program (the C++ runtime's) and a program that links libplatform.so and does
-// nothing. The programs run in turn, round after round, so that the machine's load
-// falls on all of them alike.
+// window as soon as that stands. More floors tell the shares: a trivial C++ program
+// (the C++ runtime's), a program that links libplatform.so and does nothing (the
+// floor of Trawlix.exe, which links nothing else), one that links every library of
+// the shell program and does nothing, and the same loading libvistorel.so as the
+// shell does, its load-time set-up included, without starting the service. The
+// programs run in turn, round after round, so that the machine's load falls on all
+// of them alike.
 //
 //   startup_bench [--rounds N]      (200 rounds by default)
 //
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
       {"trivial C program", {TRIVIAL_PROGRAM_PATH}, nullptr, {}},
       {"trivial C++ program", {TRIVIAL_CXX_PROGRAM_PATH}, nullptr, {}},
       {"libplatform.so, idle", {PLATFORM_FLOOR_PROGRAM_PATH}, nullptr, {}},
+      {"shell's libraries, idle", {SHELL_LIBRARIES_FLOOR_PROGRAM_PATH}, nullptr, {}},
+      {"... + libvistorel.so", {SHELL_LIBRARIES_FLOOR_PROGRAM_PATH, SERVICE_LIBRARY_PATH}, nullptr, {}},
       {"parvelshell empty.lua", {PARVELSHELL_PATH, script}, nullptr, {}},
       {"Trawlix.exe", {TRAWLIX_PATH}, u"Trawlix", {}},
   };

@@ -21,8 +21,8 @@ std::uint8_t OverBackground(std::uint32_t premultiplied, std::uint32_t alpha, un
 TiffDecoder::TiffDecoder(ByteSource source, MemoryBudget& budget) : source_(std::move(source)), budget_(budget) {}
 
 TiffDecoder::~TiffDecoder() {
-  if (imageBegun_) TIFFRGBAImageEnd(&image_);
-  if (tiff_) TIFFClose(tiff_);
+  if (imageBegun_) library_->RGBAImageEnd(&image_);
+  if (tiff_) library_->Close(tiff_);
 }
 
 tmsize_t TiffDecoder::Read(thandle_t handle, void* into, tmsize_t length) {
@@ -54,23 +54,25 @@ int TiffDecoder::IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) 
 
 CapsResult TiffDecoder::ReadHeader(ImageSize* size) {
   if (tiff_) return CERR_ILLEGAL_CALL;
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  library_ = LoadedTiffLibrary();
+  if (!library_) return CERR_UNSUPPORTED_IMAGE;
+  TIFFOpenOptions* options = library_->OpenOptionsAlloc();
   if (!options) return CERR_MEMORY_ALLOCATION_FAILED;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryBlock);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, IgnoreMessage, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
-  tiff_ = TIFFClientOpenExt("image", "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
-  TIFFOpenOptionsFree(options);
+  library_->OpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryBlock);
+  library_->OpenOptionsSetErrorHandlerExtR(options, IgnoreMessage, nullptr);
+  library_->OpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
+  tiff_ = library_->ClientOpenExt("image", "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
+  library_->OpenOptionsFree(options);
   if (!tiff_) return CERR_CORRUPT_DATA;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
+  if (!library_->GetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) || !library_->GetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
     return CERR_CORRUPT_DATA;
   }
   CapsResult checked = CheckSourceSize(width, height);
   if (checked != CERR_OK) return checked;
   char message[1024];
-  if (!TIFFRGBAImageOK(tiff_, message)) return CERR_UNSUPPORTED_IMAGE;
+  if (!library_->RGBAImageOK(tiff_, message)) return CERR_UNSUPPORTED_IMAGE;
   width_ = width;
   height_ = height;
   size->width = width;
@@ -80,15 +82,15 @@ CapsResult TiffDecoder::ReadHeader(ImageSize* size) {
 
 bool TiffDecoder::ChooseScanlineLayout() {
   std::uint16_t bits = 0, planes = 0, photometric = 0, orientation = 0;
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planes);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
-  if (TIFFIsTiled(tiff_) || bits != 8 || planes != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return false;
-  if (!TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
+  library_->GetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
+  library_->GetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
+  library_->GetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planes);
+  library_->GetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
+  if (library_->IsTiled(tiff_) || bits != 8 || planes != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return false;
+  if (!library_->GetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
   std::uint16_t extraCount = 0;
   std::uint16_t* extra = nullptr;
-  if (TIFFGetField(tiff_, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1) {
+  if (library_->GetField(tiff_, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1) {
     hasAlpha_ = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
     premultiplied_ = extra[0] == EXTRASAMPLE_ASSOCALPHA;
   } else if (extraCount != 0) {
@@ -106,7 +108,7 @@ bool TiffDecoder::ChooseScanlineLayout() {
       return samples_ == 1 && !hasAlpha_;
     case PHOTOMETRIC_PALETTE: {
       std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-      if (samples_ != 1 || hasAlpha_ || !TIFFGetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+      if (samples_ != 1 || hasAlpha_ || !library_->GetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
       layout_ = Layout::kPalette;
       for (int index = 0; index < 256; ++index) {
         palette_[index * 3] = static_cast<std::uint8_t>(red[index] >> 8);
@@ -132,20 +134,20 @@ CapsResult TiffDecoder::Start(const DecodeRegion&, ImageSize* decoded) {
 }
 
 CapsResult TiffDecoder::StartScanlines() {
-  tmsize_t bytes = TIFFScanlineSize(tiff_);
+  tmsize_t bytes = library_->ScanlineSize(tiff_);
   if (bytes < static_cast<tmsize_t>(std::size_t{width_} * samples_)) return CERR_CORRUPT_DATA;
   return scanline_.Allocate(budget_, static_cast<std::size_t>(bytes));
 }
 
 CapsResult TiffDecoder::StartRgbaBands() {
   char message[1024];
-  if (!TIFFRGBAImageBegin(&image_, tiff_, 1, message)) return CERR_UNSUPPORTED_IMAGE;
+  if (!library_->RGBAImageBegin(&image_, tiff_, 1, message)) return CERR_UNSUPPORTED_IMAGE;
   imageBegun_ = true;
   image_.req_orientation = ORIENTATION_TOPLEFT;
   bottomFirst_ = image_.orientation == ORIENTATION_BOTLEFT || image_.orientation == ORIENTATION_BOTRIGHT;
   std::uint32_t rows = 0;
-  if (TIFFIsTiled(tiff_) ? !TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &rows)
-                         : !TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
+  if (library_->IsTiled(tiff_) ? !library_->GetField(tiff_, TIFFTAG_TILELENGTH, &rows)
+                         : !library_->GetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
     return CERR_CORRUPT_DATA;
   }
   bandRows_ = rows == 0 || rows > height_ ? height_ : rows;
@@ -184,7 +186,7 @@ void TiffDecoder::ConvertScanline() {
 
 CapsResult TiffDecoder::StepScanlines(RowReceiver& receiver, bool* finished) {
   for (std::uint32_t count = RowsPerStep(width_); count > 0 && nextRow_ < height_; --count) {
-    if (TIFFReadScanline(tiff_, scanline_.data(), nextRow_, 0) < 0) return CERR_CORRUPT_DATA;
+    if (library_->ReadScanline(tiff_, scanline_.data(), nextRow_, 0) < 0) return CERR_CORRUPT_DATA;
     ConvertScanline();
     if (!receiver.TakeRow(nextRow_++, rgb_.data())) nextRow_ = height_;
   }
@@ -204,7 +206,7 @@ CapsResult TiffDecoder::StepRgbaBands(RowReceiver& receiver, bool* finished) {
   }
   image_.row_offset = static_cast<int>(fileRow);
   image_.col_offset = 0;
-  if (!TIFFRGBAImageGet(&image_, band_.data(), width_, rows)) return CERR_CORRUPT_DATA;
+  if (!library_->RGBAImageGet(&image_, band_.data(), width_, rows)) return CERR_CORRUPT_DATA;
   for (std::uint32_t row = 0; row < rows; ++row) {
     const std::uint32_t* pixels = band_.data() + std::size_t{width_} * row;
     std::uint8_t* out = rgb_.data();

@@ -1,6 +1,6 @@
-// TIFF through libtiff, first directory only. Errors and warnings go to handlers of
-// the open handle, never to libtiff's global ones. Alpha is composited over the
-// fixed background.
+// TIFF through libtiff (loaded on the first file), first directory only. Errors and
+// warnings go to handlers of the open handle, never to libtiff's global ones. Alpha is
+// composited over the fixed background.
 //
 // Two ways of reading:
 //   - the common layouts (strips of 8-bit samples, one plane, top-left origin:
@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include "decoder.h"
+#include "tiff_library.h"
 
 namespace caps {
 
@@ -50,6 +51,7 @@ class TiffDecoder final : public Decoder {
   ByteSource source_;
   MemoryBudget& budget_;
   std::uint64_t position_ = 0;
+  const TiffLibrary* library_ = nullptr;  // set by ReadHeader, before tiff_
   TIFF* tiff_ = nullptr;
   bool started_ = false;
   std::uint32_t width_ = 0;

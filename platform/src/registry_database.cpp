@@ -59,12 +59,13 @@ std::u16string LastComponent(const std::u16string& path, std::u16string* parent)
 // A database of the versions before 3 names every key by its whole path. Each row
 // keeps its id, which the values refer to, and gets its parent's id and its own
 // name instead.
-LONG LinkKeysToParents(sqlite3* db) {
-  int result = SqliteExecute(db, kLinkedKeysSchema);
+LONG LinkKeysToParents(SqliteStatementCache& statements) {
+  int result = SqliteExecute(statements, kLinkedKeysSchema);
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   // Parents first: a parent's path is shorter than its children's.
-  SqliteStatement rows(db, "SELECT id, root, folded, name FROM keys ORDER BY root, length(folded)");
-  SqliteStatement insert(db, "INSERT INTO linked_keys(id, parent, root, folded, name) VALUES(?1, ?2, ?3, ?4, ?5)");
+  SqliteStatement rows(statements, "SELECT id, root, folded, name FROM keys ORDER BY root, length(folded)");
+  SqliteStatement insert(statements,
+                         "INSERT INTO linked_keys(id, parent, root, folded, name) VALUES(?1, ?2, ?3, ?4, ?5)");
   std::map<std::pair<std::int64_t, std::u16string>, std::int64_t> ids;  // (root, folded path) to id
   while ((result = rows.Step()) == SQLITE_ROW) {
     const std::int64_t id = rows.ColumnInt64(0);
@@ -90,13 +91,13 @@ LONG LinkKeysToParents(sqlite3* db) {
     if (inserted != SQLITE_DONE) return Win32ErrorFromSqlite(inserted);
   }
   if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-  result = SqliteExecute(db, "DROP TABLE keys");
-  if (result == SQLITE_OK) result = SqliteExecute(db, "ALTER TABLE linked_keys RENAME TO keys");
+  result = SqliteExecute(statements, "DROP TABLE keys");
+  if (result == SQLITE_OK) result = SqliteExecute(statements, "ALTER TABLE linked_keys RENAME TO keys");
   return Win32ErrorFromSqlite(result);
 }
 
-int SchemaVersion(sqlite3* db, std::int64_t* version) {
-  SqliteStatement statement(db, "PRAGMA user_version");
+int SchemaVersion(SqliteStatementCache& statements, std::int64_t* version) {
+  SqliteStatement statement(statements, "PRAGMA user_version");
   int result = statement.Step();
   if (result != SQLITE_ROW) return result;
   *version = statement.ColumnInt64(0);
@@ -104,33 +105,33 @@ int SchemaVersion(sqlite3* db, std::int64_t* version) {
 }
 
 // Creates the schema in a new database; accepts one that has it already.
-LONG PrepareSchema(sqlite3* db) {
-  SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
+LONG PrepareSchema(SqliteStatementCache& statements) {
+  SqliteTransaction transaction(statements, SqliteTransaction::Kind::Write);
   if (transaction.BeginResult() != SQLITE_OK)
     return Win32ErrorFromSqlite(transaction.BeginResult());
   std::int64_t version = 0;
-  int result = SchemaVersion(db, &version);
+  int result = SchemaVersion(statements, &version);
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   if (version == kSchemaVersion) return ERROR_SUCCESS;
   if (version == 1 || version == 2) {
     if (version == 1) {
       // A database of the first version gains the value log.
-      result = SqliteExecute(db, kValueLogSchema);
+      result = SqliteExecute(statements, kValueLogSchema);
       if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
     }
-    LONG error = LinkKeysToParents(db);
+    LONG error = LinkKeysToParents(statements);
     if (error != ERROR_SUCCESS) return error;
   } else if (version != 0) {
     return ERROR_BADDB;
   } else {
     for (const char* sql : kSchema) {
-      result = SqliteExecute(db, sql);
+      result = SqliteExecute(statements, sql);
       // A file that already holds other tables is not ours.
       if (result == SQLITE_ERROR) return ERROR_BADDB;
       if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
     }
   }
-  result = SqliteExecute(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  result = SqliteExecute(statements, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   result = transaction.Commit();
   return Win32ErrorFromSqlite(result);
@@ -142,25 +143,36 @@ LONG PrepareSchema(sqlite3* db) {
 // same new database. A file that stays busy, or a file system that cannot
 // share WAL memory, keeps the rollback journal, which works as well, only with
 // readers waiting for writers; a later connection switches it.
-int SwitchToWal(sqlite3* db) {
+int SwitchToWal(SqliteStatementCache& statements) {
   constexpr int kRetryMs = 5;
   for (int waited = 0; waited <= kRegistryBusyTimeoutMs; waited += kRetryMs) {
-    int result = SqliteExecute(db, "PRAGMA journal_mode = WAL");
+    int result = SqliteExecute(statements, "PRAGMA journal_mode = WAL");
     if ((result & 0xFF) != SQLITE_BUSY) return result;
     sqlite3_sleep(kRetryMs);
   }
   return SQLITE_OK;
 }
 
-LONG Configure(sqlite3* db) {
-  sqlite3_busy_timeout(db, kRegistryBusyTimeoutMs);
-  int result = SwitchToWal(db);
+// No process closes its connection, so no last connection ever folds the WAL back
+// into the database and removes it, and every process that opens the registry first
+// reads the whole WAL to rebuild its index. A commit that leaves the WAL at
+// kRegistryWalPages pages or more copies it into the database and empties it, once
+// no other connection reads it; while one does, a later commit tries again.
+int EmptyLongWal(void*, sqlite3* db, const char* name, int pages) {
+  if (pages >= kRegistryWalPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+LONG Configure(SqliteStatementCache& statements) {
+  sqlite3_busy_timeout(statements.Connection(), kRegistryBusyTimeoutMs);
+  int result = SwitchToWal(statements);
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
   // With WAL, NORMAL never damages the database; a power cut may lose the
   // last commits.
-  result = SqliteExecute(db, "PRAGMA synchronous = NORMAL");
+  result = SqliteExecute(statements, "PRAGMA synchronous = NORMAL");
   if (result != SQLITE_OK) return Win32ErrorFromSqlite(result);
-  return PrepareSchema(db);
+  sqlite3_wal_hook(statements.Connection(), EmptyLongWal, nullptr);
+  return PrepareSchema(statements);
 }
 
 }  // namespace
@@ -193,13 +205,20 @@ std::unique_ptr<RegistryDatabase> RegistryDatabase::Open(const std::string& path
     *error = db ? Win32ErrorFromSqlite(result) : LONG{ERROR_NOT_ENOUGH_MEMORY};
     return nullptr;
   }
-  *error = Configure(db);
+  *error = Configure(database->Statements());
   if (*error != ERROR_SUCCESS) return nullptr;
   return database;
 }
 
 RegistryDatabase::~RegistryDatabase() {
-  if (m_db) sqlite3_close_v2(m_db);
+  if (!m_db) return;
+  m_statements.Clear();
+  sqlite3_close_v2(m_db);
+}
+
+void RegistryDatabase::Abandon() {
+  m_statements.Abandon();
+  m_db = nullptr;
 }
 
 }  // namespace platform

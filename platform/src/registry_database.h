@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "sqlite_statement_cache.h"
 
 namespace platform {
 
@@ -18,6 +19,9 @@ inline constexpr const char* kRegistryFileName = "registry.sqlite3";
 
 // How long a statement waits for another connection's lock before giving up.
 inline constexpr int kRegistryBusyTimeoutMs = 30000;
+
+// The length of the WAL, in pages, at which a commit empties it into the database.
+inline constexpr int kRegistryWalPages = 64;
 
 // The Win32 error code for a failed SQLite call: ERROR_BADDB for a damaged or
 // foreign file, ERROR_CANTOPEN, ERROR_DISK_FULL, ERROR_NOT_ENOUGH_MEMORY, and
@@ -34,16 +38,18 @@ class RegistryDatabase {
   RegistryDatabase(const RegistryDatabase&) = delete;
   RegistryDatabase& operator=(const RegistryDatabase&) = delete;
 
-  sqlite3* Handle() const { return m_db; }
+  // The connection's statements, prepared once and reused by every call.
+  SqliteStatementCache& Statements() { return m_statements; }
 
-  // Forgets the connection without closing it. A forked child must not close
-  // a connection that its parent still uses.
-  void Abandon() { m_db = nullptr; }
+  // Forgets the connection and its statements without closing them. A forked
+  // child must not close a connection that its parent still uses.
+  void Abandon();
 
  private:
-  explicit RegistryDatabase(sqlite3* db) : m_db(db) {}
+  explicit RegistryDatabase(sqlite3* db) : m_db(db), m_statements(db) {}
 
   sqlite3* m_db;
+  SqliteStatementCache m_statements;
 };
 
 }  // namespace platform

@@ -17,8 +17,8 @@ void BindKey(SqliteStatement& statement, int rootIndex, const RegistryKeyPath& k
 }
 
 // The id of the root's own row.
-LONG RootKeyId(sqlite3* db, RegistryRoot root, std::int64_t* id) {
-  SqliteStatement statement(db, "SELECT id FROM keys WHERE parent IS NULL AND root = ?1");
+LONG RootKeyId(SqliteStatementCache& statements, RegistryRoot root, std::int64_t* id) {
+  SqliteStatement statement(statements, "SELECT id FROM keys WHERE parent IS NULL AND root = ?1");
   statement.BindInt64(1, static_cast<int>(root));
   int result = statement.Step();
   if (result == SQLITE_DONE) return ERROR_BADDB;  // every database has its roots' rows
@@ -31,7 +31,8 @@ LONG RootKeyId(sqlite3* db, RegistryRoot root, std::int64_t* id) {
 // and the child's id, or the lookup's error.
 class ChildLookup {
  public:
-  explicit ChildLookup(sqlite3* db) : m_statement(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") {}
+  explicit ChildLookup(SqliteStatementCache& statements)
+      : m_statement(statements, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2") {}
 
   LONG Find(std::int64_t parent, std::u16string_view name, std::int64_t* id, bool* found) {
     m_statement.Reset();
@@ -50,8 +51,9 @@ class ChildLookup {
 // From the key of id *id at level `from` of `key` down to level `to`, a level at a
 // time: each level costs one lookup of its own name. ERROR_FILE_NOT_FOUND when a
 // level is missing.
-LONG FindBelow(sqlite3* db, const RegistryKeyPath& key, std::size_t from, std::size_t to, std::int64_t* id) {
-  ChildLookup child(db);
+LONG FindBelow(SqliteStatementCache& statements, const RegistryKeyPath& key, std::size_t from, std::size_t to,
+               std::int64_t* id) {
+  ChildLookup child(statements);
   for (std::size_t level = from; level < to; ++level) {
     bool found = false;
     LONG error = child.Find(*id, key.Component(level), id, &found);
@@ -62,22 +64,22 @@ LONG FindBelow(sqlite3* db, const RegistryKeyPath& key, std::size_t from, std::s
 }
 
 // The id of the key of `key`'s first `depth` components.
-LONG FindKeyId(sqlite3* db, const RegistryKeyPath& key, std::size_t depth, std::int64_t* id) {
-  LONG error = RootKeyId(db, key.Root(), id);
-  return error == ERROR_SUCCESS ? FindBelow(db, key, 0, depth, id) : error;
+LONG FindKeyId(SqliteStatementCache& statements, const RegistryKeyPath& key, std::size_t depth, std::int64_t* id) {
+  LONG error = RootKeyId(statements, key.Root(), id);
+  return error == ERROR_SUCCESS ? FindBelow(statements, key, 0, depth, id) : error;
 }
 
 // The id of the open key at `openDepth`; ERROR_KEY_DELETED when it has gone
 // (roots never go).
-LONG OpenKeyId(sqlite3* db, const RegistryKeyPath& key, std::size_t openDepth, std::int64_t* id) {
-  LONG error = FindKeyId(db, key, openDepth, id);
+LONG OpenKeyId(SqliteStatementCache& statements, const RegistryKeyPath& key, std::size_t openDepth, std::int64_t* id) {
+  LONG error = FindKeyId(statements, key, openDepth, id);
   return error == ERROR_FILE_NOT_FOUND ? LONG{ERROR_KEY_DELETED} : error;
 }
 
 // Counts one more change of the database and returns the new count.
-LONG NextChange(sqlite3* db, std::int64_t* change) {
+LONG NextChange(SqliteStatementCache& statements, std::int64_t* change) {
   SqliteStatement statement(
-      db, "UPDATE counters SET value = value + 1 WHERE name = 'change' RETURNING value");
+      statements, "UPDATE counters SET value = value + 1 WHERE name = 'change' RETURNING value");
   int result = statement.Step();
   if (result == SQLITE_DONE) return ERROR_BADDB;  // the counter row is gone
   if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
@@ -87,10 +89,10 @@ LONG NextChange(sqlite3* db, std::int64_t* change) {
 
 // Logs a value's write (`type` and `data` given) or deletion, and drops the entries
 // that have fallen out of the log's length.
-LONG LogValueChange(sqlite3* db, const RegistryKeyPath& key, std::u16string_view name, std::int64_t change,
-                    const DWORD* type, const BYTE* data, DWORD size) {
+LONG LogValueChange(SqliteStatementCache& statements, const RegistryKeyPath& key, std::u16string_view name,
+                    std::int64_t change, const DWORD* type, const BYTE* data, DWORD size) {
   SqliteStatement insert(
-      db, "INSERT INTO value_log(change, root, key_folded, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+      statements, "INSERT INTO value_log(change, root, key_folded, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
   insert.BindInt64(1, change);
   BindKey(insert, 2, key);
   insert.BindUnits(4, FoldRegistryName(name));
@@ -100,15 +102,15 @@ LONG LogValueChange(sqlite3* db, const RegistryKeyPath& key, std::u16string_view
   }
   int result = insert.Step();
   if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-  SqliteStatement prune(db, "DELETE FROM value_log WHERE change <= ?1");
+  SqliteStatement prune(statements, "DELETE FROM value_log WHERE change <= ?1");
   prune.BindInt64(1, change - RegistryStore::kValueLogLength);
   result = prune.Step();
   return result == SQLITE_DONE ? LONG{ERROR_SUCCESS} : Win32ErrorFromSqlite(result);
 }
 
 // The key's id for a value operation, in which the key is an open one.
-LONG ValueKeyId(sqlite3* db, const RegistryKeyPath& key, std::int64_t* id) {
-  return OpenKeyId(db, key, key.Depth(), id);
+LONG ValueKeyId(SqliteStatementCache& statements, const RegistryKeyPath& key, std::int64_t* id) {
+  return OpenKeyId(statements, key, key.Depth(), id);
 }
 
 }  // namespace
@@ -153,7 +155,7 @@ LONG RegistryStore::Run(Operation operation) {
     m_database = std::move(database);
     m_path = path;
   }
-  LONG error = operation(m_database->Handle());
+  LONG error = operation(m_database->Statements());
   // A damaged file is opened afresh next time, so that a repaired or replaced
   // one is picked up.
   if (error == ERROR_BADDB) {
@@ -164,15 +166,15 @@ LONG RegistryStore::Run(Operation operation) {
 }
 
 LONG RegistryStore::CreateKey(const RegistryKeyPath& key, std::size_t openDepth, bool* created) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Write);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     std::int64_t id = 0;
-    LONG error = OpenKeyId(db, key, openDepth, &id);
+    LONG error = OpenKeyId(statements, key, openDepth, &id);
     if (error != ERROR_SUCCESS) return error;
-    ChildLookup child(db);
-    SqliteStatement insert(db, "INSERT INTO keys(parent, root, folded, name) VALUES(?1, ?2, ?3, ?4)");
+    ChildLookup child(statements);
+    SqliteStatement insert(statements, "INSERT INTO keys(parent, root, folded, name) VALUES(?1, ?2, ?3, ?4)");
     bool inserted = false;
     for (std::size_t level = openDepth; level < key.Depth(); ++level) {
       const std::u16string& name = key.Component(level);
@@ -188,7 +190,7 @@ LONG RegistryStore::CreateKey(const RegistryKeyPath& key, std::size_t openDepth,
       insert.BindText16(4, name);
       int result = insert.Step();
       if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-      id = sqlite3_last_insert_rowid(db);
+      id = sqlite3_last_insert_rowid(statements.Connection());
       inserted = true;
     }
     int result = transaction.Commit();
@@ -199,30 +201,30 @@ LONG RegistryStore::CreateKey(const RegistryKeyPath& key, std::size_t openDepth,
 }
 
 LONG RegistryStore::FindKey(const RegistryKeyPath& key, std::size_t openDepth) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Read);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     std::int64_t id = 0;
-    LONG error = OpenKeyId(db, key, openDepth, &id);
+    LONG error = OpenKeyId(statements, key, openDepth, &id);
     if (error != ERROR_SUCCESS) return error;
-    return FindBelow(db, key, openDepth, key.Depth(), &id);
+    return FindBelow(statements, key, openDepth, key.Depth(), &id);
   });
 }
 
 LONG RegistryStore::QueryValue(const RegistryKeyPath& key, std::u16string_view name, DWORD* type,
                                BYTE* data, DWORD* size) {
-  return Run([&](sqlite3* db) -> LONG {
+  return Run([&](SqliteStatementCache& statements) -> LONG {
     // One transaction, so key and value are read from one snapshot. The data is
     // only loaded when it fits the caller's buffer.
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Read);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     std::int64_t keyId = 0;
-    LONG error = ValueKeyId(db, key, &keyId);
+    LONG error = ValueKeyId(statements, key, &keyId);
     if (error != ERROR_SUCCESS) return error;
     SqliteStatement statement(
-        db,
+        statements,
         "SELECT type, length(data), CASE WHEN length(data) <= ?3 THEN data END"
         " FROM key_values WHERE key_id = ?1 AND folded = ?2");
     statement.BindInt64(1, keyId);
@@ -252,18 +254,18 @@ LONG RegistryStore::QueryValue(const RegistryKeyPath& key, std::u16string_view n
 
 LONG RegistryStore::SetValue(const RegistryKeyPath& key, std::u16string_view name, DWORD type,
                              const BYTE* data, DWORD size) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Write);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     std::int64_t keyId = 0;
     std::int64_t change = 0;
-    LONG error = ValueKeyId(db, key, &keyId);
-    if (error == ERROR_SUCCESS) error = NextChange(db, &change);
+    LONG error = ValueKeyId(statements, key, &keyId);
+    if (error == ERROR_SUCCESS) error = NextChange(statements, &change);
     if (error != ERROR_SUCCESS) return error;
 
     SqliteStatement statement(
-        db,
+        statements,
         "INSERT INTO key_values(key_id, folded, name, type, data, sequence)"
         " VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(key_id, folded) DO UPDATE"
         " SET type = excluded.type, data = excluded.data, sequence = excluded.sequence");
@@ -275,7 +277,7 @@ LONG RegistryStore::SetValue(const RegistryKeyPath& key, std::u16string_view nam
     statement.BindInt64(6, change);
     int result = statement.Step();
     if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-    error = LogValueChange(db, key, name, change, &type, data, size);
+    error = LogValueChange(statements, key, name, change, &type, data, size);
     if (error != ERROR_SUCCESS) return error;
     result = transaction.Commit();
     return Win32ErrorFromSqlite(result);
@@ -283,23 +285,23 @@ LONG RegistryStore::SetValue(const RegistryKeyPath& key, std::u16string_view nam
 }
 
 LONG RegistryStore::DeleteValue(const RegistryKeyPath& key, std::u16string_view name) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Write);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     std::int64_t keyId = 0;
-    LONG error = ValueKeyId(db, key, &keyId);
+    LONG error = ValueKeyId(statements, key, &keyId);
     if (error != ERROR_SUCCESS) return error;
 
-    SqliteStatement statement(db, "DELETE FROM key_values WHERE key_id = ?1 AND folded = ?2");
+    SqliteStatement statement(statements, "DELETE FROM key_values WHERE key_id = ?1 AND folded = ?2");
     statement.BindInt64(1, keyId);
     statement.BindUnits(2, FoldRegistryName(name));
     int result = statement.Step();
     if (result != SQLITE_DONE) return Win32ErrorFromSqlite(result);
-    if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
+    if (sqlite3_changes(statements.Connection()) == 0) return ERROR_FILE_NOT_FOUND;
     std::int64_t change = 0;
-    error = NextChange(db, &change);
-    if (error == ERROR_SUCCESS) error = LogValueChange(db, key, name, change, nullptr, nullptr, 0);
+    error = NextChange(statements, &change);
+    if (error == ERROR_SUCCESS) error = LogValueChange(statements, key, name, change, nullptr, nullptr, 0);
     if (error != ERROR_SUCCESS) return error;
     result = transaction.Commit();
     return Win32ErrorFromSqlite(result);
@@ -308,16 +310,16 @@ LONG RegistryStore::DeleteValue(const RegistryKeyPath& key, std::u16string_view 
 
 LONG RegistryStore::ValueSequence(const RegistryKeyPath& key, std::u16string_view name,
                                   std::uint64_t* sequence) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Read);
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteTransaction transaction(statements, SqliteTransaction::Kind::Read);
     if (transaction.BeginResult() != SQLITE_OK)
       return Win32ErrorFromSqlite(transaction.BeginResult());
     *sequence = 0;
     std::int64_t keyId = 0;
-    LONG error = FindKeyId(db, key, key.Depth(), &keyId);
+    LONG error = FindKeyId(statements, key, key.Depth(), &keyId);
     if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
     if (error != ERROR_SUCCESS) return error;
-    SqliteStatement statement(db, "SELECT sequence FROM key_values WHERE key_id = ?1 AND folded = ?2");
+    SqliteStatement statement(statements, "SELECT sequence FROM key_values WHERE key_id = ?1 AND folded = ?2");
     statement.BindInt64(1, keyId);
     statement.BindUnits(2, FoldRegistryName(name));
     int result = statement.Step();
@@ -329,8 +331,8 @@ LONG RegistryStore::ValueSequence(const RegistryKeyPath& key, std::u16string_vie
 }
 
 LONG RegistryStore::LatestChange(std::uint64_t* change) {
-  return Run([&](sqlite3* db) -> LONG {
-    SqliteStatement statement(db, "SELECT value FROM counters WHERE name = 'change'");
+  return Run([&](SqliteStatementCache& statements) -> LONG {
+    SqliteStatement statement(statements, "SELECT value FROM counters WHERE name = 'change'");
     int result = statement.Step();
     if (result == SQLITE_DONE) return ERROR_BADDB;
     if (result != SQLITE_ROW) return Win32ErrorFromSqlite(result);
@@ -342,9 +344,9 @@ LONG RegistryStore::LatestChange(std::uint64_t* change) {
 LONG RegistryStore::ValueChangesSince(const RegistryKeyPath& key, std::u16string_view name, std::uint64_t after,
                                       std::size_t limit, std::vector<ValueChange>* changes) {
   changes->clear();
-  return Run([&](sqlite3* db) -> LONG {
+  return Run([&](SqliteStatementCache& statements) -> LONG {
     SqliteStatement statement(
-        db,
+        statements,
         "SELECT change, type, data FROM value_log WHERE change > ?1 AND root = ?2 AND key_folded = ?3"
         " AND folded = ?4 ORDER BY change LIMIT ?5");
     statement.BindInt64(1, static_cast<std::int64_t>(after));

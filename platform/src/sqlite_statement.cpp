@@ -4,11 +4,22 @@
 
 namespace platform {
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
-  Keep(sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr));
+SqliteStatement::SqliteStatement(SqliteStatementCache& statements, const char* sql) {
+  int result = SQLITE_OK;
+  m_cached = statements.Lend(sql, &result);
+  if (m_cached)
+    m_statement = m_cached->statement;
+  else if (result == SQLITE_OK)
+    result = sqlite3_prepare_v2(statements.Connection(), sql, -1, &m_statement, nullptr);
+  Keep(result);
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_statement); }
+SqliteStatement::~SqliteStatement() {
+  if (m_cached)
+    SqliteStatementCache::Return(m_cached);
+  else
+    sqlite3_finalize(m_statement);
+}
 
 void SqliteStatement::Keep(int result) {
   if (m_error == SQLITE_OK && result != SQLITE_OK) m_error = result;
@@ -89,23 +100,23 @@ bool SqliteStatement::ColumnIsNull(int column) const {
   return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
-int SqliteExecute(sqlite3* db, const char* sql) {
-  SqliteStatement statement(db, sql);
+int SqliteExecute(SqliteStatementCache& statements, const char* sql) {
+  SqliteStatement statement(statements, sql);
   int result = statement.Step();
   return result == SQLITE_DONE || result == SQLITE_ROW ? SQLITE_OK : result;
 }
 
-SqliteTransaction::SqliteTransaction(sqlite3* db, Kind kind)
-    : m_db(db),
-      m_begin(SqliteExecute(db, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN")),
+SqliteTransaction::SqliteTransaction(SqliteStatementCache& statements, Kind kind)
+    : m_statements(statements),
+      m_begin(SqliteExecute(statements, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN")),
       m_open(m_begin == SQLITE_OK) {}
 
 SqliteTransaction::~SqliteTransaction() {
-  if (m_open) SqliteExecute(m_db, "ROLLBACK");
+  if (m_open) SqliteExecute(m_statements, "ROLLBACK");
 }
 
 int SqliteTransaction::Commit() {
-  int result = SqliteExecute(m_db, "COMMIT");
+  int result = SqliteExecute(m_statements, "COMMIT");
   // A failed COMMIT leaves the transaction open; the destructor rolls it back.
   if (result == SQLITE_OK) m_open = false;
   return result;

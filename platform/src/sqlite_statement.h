@@ -1,6 +1,6 @@
 // Small RAII helpers over the SQLite C interface: a prepared statement whose
 // bind errors are kept and reported by Step, and a transaction that rolls back
-// unless committed.
+// unless committed. Both take their statements from the connection's cache.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "sqlite_statement_cache.h"
+
 namespace platform {
 
 class SqliteStatement {
  public:
-  SqliteStatement(sqlite3* db, const char* sql);
+  // The cached statement of `sql`, or a statement of its own while that one is in use.
+  SqliteStatement(SqliteStatementCache& statements, const char* sql);
   ~SqliteStatement();
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -43,11 +46,12 @@ class SqliteStatement {
   void Keep(int result);
 
   sqlite3_stmt* m_statement = nullptr;
+  SqliteStatementCache::Entry* m_cached = nullptr;  // null: m_statement is finalized at the end
   int m_error = SQLITE_OK;
 };
 
 // Runs one statement without parameters or result rows.
-int SqliteExecute(sqlite3* db, const char* sql);
+int SqliteExecute(SqliteStatementCache& statements, const char* sql);
 
 class SqliteTransaction {
  public:
@@ -55,7 +59,7 @@ class SqliteTransaction {
   // A write transaction takes the write lock at once (BEGIN IMMEDIATE), so two
   // writers wait for each other through the busy timeout instead of deadlocking
   // on a lock upgrade.
-  SqliteTransaction(sqlite3* db, Kind kind);
+  SqliteTransaction(SqliteStatementCache& statements, Kind kind);
   ~SqliteTransaction();
   SqliteTransaction(const SqliteTransaction&) = delete;
   SqliteTransaction& operator=(const SqliteTransaction&) = delete;
@@ -64,7 +68,7 @@ class SqliteTransaction {
   int Commit();
 
  private:
-  sqlite3* m_db;
+  SqliteStatementCache& m_statements;
   int m_begin;
   bool m_open;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,31 @@ TEST_F(RegistrySharingTest, ChangeSequenceShowsAnotherProcessWrite) {
 
   EXPECT_GT(Sequence(album, u"tx_update"), before);
   EXPECT_EQ(ReadDword(album, u"tx_update"), 5u);
+}
+
+TEST_F(RegistrySharingTest, WalStaysShortWhenEveryProcessWritesOnceAndNeverCloses) {
+  // As the scanner does: each process adds one to a counter and ends without closing
+  // its connection. Every process that opens the registry reads the whole WAL first,
+  // so the WAL must be emptied into the database while it is still short.
+  constexpr int kWriters = 100;
+  const LPCWSTR album = u"\\Software\\ZAV\\ZAVAlbum";
+  for (int writer = 0; writer < kWriters; ++writer) {
+    pid_t child = RunInChild([album] {
+      DWORD count = 0;
+      RegistryGetDWORD(HKEY_LOCAL_MACHINE, album, u"tx_list_current", &count);
+      return RegistrySetDWORD(HKEY_LOCAL_MACHINE, album, u"tx_list_current", count + 1) == S_OK ? 0 : 1;
+    });
+    ASSERT_EQ(ChildExitStatus(child), 0) << "writer " << writer;
+  }
+  EXPECT_EQ(ReadDword(album, u"tx_list_current"), static_cast<DWORD>(kWriters));
+
+  // A WAL file is a 32-byte header and frames of a page and a 24-byte header each.
+  constexpr std::uintmax_t kPageBytes = 4096;
+  constexpr std::uintmax_t kMostFrames = 128;
+  std::error_code error;
+  const std::uintmax_t walBytes = std::filesystem::file_size(RootPath() + "/registry.sqlite3-wal", error);
+  ASSERT_FALSE(error) << error.message();
+  EXPECT_LT(walBytes, 32 + kMostFrames * (kPageBytes + 24));
 }
 
 }  // namespace
