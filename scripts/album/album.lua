@@ -24,6 +24,7 @@ local WAIT_FOR_LIST_MS = 60000
 local WAIT_FOR_PICTURE_MS = 20000
 local WAIT_SLICE_MS = 50
 local CACHE_ENTRIES = 94 -- the shared image cache's
+local WINDOW_ITEMS = 13 -- the decode thread's window around the current item
 local SHEET_COLUMNS = 6
 local SHEET_BOX = 256
 
@@ -132,7 +133,7 @@ album:Init(2)
 album:OnRadovNavComplete()
 -- A person sees the window of the list Init loaded at once, while the scanner looks
 -- whether it still stands.
-if album:GetImageCount() > 0 then window = math.min(album:GetImageCount(), 13) end
+if album:GetImageCount() > 0 then window = math.min(album:GetImageCount(), WINDOW_ITEMS) end
 
 -- The scanner writes the media list and announces it when it changed; a list left by
 -- an earlier run is already loaded by Init, and one that still stands is only counted.
@@ -165,7 +166,7 @@ end
 
 -- The decode thread fills the window around item 0 first; the walk starts once it
 -- holds every picture (or failed it), as a person would first see the album panel.
-window = math.min(count, 13)
+window = math.min(count, WINDOW_ITEMS)
 if not t_window and window_done() then t_window = elapsed(t_start) end
 if not t_window then
   waiting_for = "window"
