@@ -14,6 +14,11 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" --parallel
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# intercept_tls_get_addr=0: this toolchain's sanitizer run time guesses the bounds of a
+# loaded library's thread-local block from the 16 bytes before it when the block lies 16
+# bytes past a page boundary, and its leak checker then crashes scanning garbage bounds.
+# The leak checker still reaches those blocks, and what they point to, through each
+# thread's block table, which the static thread-local area points to.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
