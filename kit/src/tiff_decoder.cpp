@@ -66,7 +66,8 @@ CapsResult TiffDecoder::ReadHeader(ImageSize* size) {
   if (!tiff_) return CERR_CORRUPT_DATA;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  if (!library_->GetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) || !library_->GetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
+  if (!library_->GetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) ||
+      !library_->GetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
     return CERR_CORRUPT_DATA;
   }
   CapsResult checked = CheckSourceSize(width, height);
@@ -86,7 +87,8 @@ bool TiffDecoder::ChooseScanlineLayout() {
   library_->GetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
   library_->GetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planes);
   library_->GetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
-  if (library_->IsTiled(tiff_) || bits != 8 || planes != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT) return false;
+  if (library_->IsTiled(tiff_) || bits != 8 || planes != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT)
+    return false;
   if (!library_->GetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
   std::uint16_t extraCount = 0;
   std::uint16_t* extra = nullptr;
@@ -147,7 +149,7 @@ CapsResult TiffDecoder::StartRgbaBands() {
   bottomFirst_ = image_.orientation == ORIENTATION_BOTLEFT || image_.orientation == ORIENTATION_BOTRIGHT;
   std::uint32_t rows = 0;
   if (library_->IsTiled(tiff_) ? !library_->GetField(tiff_, TIFFTAG_TILELENGTH, &rows)
-                         : !library_->GetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
+                               : !library_->GetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows)) {
     return CERR_CORRUPT_DATA;
   }
   bandRows_ = rows == 0 || rows > height_ ? height_ : rows;
